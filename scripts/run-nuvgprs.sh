@@ -107,6 +107,12 @@ $modems
 "Path"=sz:"$build/bin"
 "CommonPath"=sz:"$build/bin"
 
+REG
+
+# RUN_FIRST_START=detect: nothing recorded of the phone, as on a desktop
+# where the program never ran: its first start looks for the phone itself.
+if [ "${RUN_FIRST_START:-0}" != detect ]; then
+  "$regtool" import - <<REG
 [$app\\Settings]
 "Manufacturer"=sz:"$manufacturer"
 "Model"=sz:"$model"
@@ -121,10 +127,11 @@ $modems
 "DevPort"=dword:9
 "DevDTESpeed"=dword:115200
 REG
+fi
 
 # RUN_FIRST_START=1: no prepared profile, as for a user's very first start
 # (the operator's profiles then come from the operator database).
-if [ "${RUN_FIRST_START:-0}" = 1 ]; then
+if [ "${RUN_FIRST_START:-0}" != 0 ]; then
   "$regtool" import - <<REG
 [$app\\Settings]
 "HidePreview"=dword:1

@@ -20,7 +20,9 @@
 # namespace where the phone's network is, so that its link carries IP there
 # (see the README for running it in a namespace of its own); for NUVGPRS,
 # RUN_FIRST_START=1 prepares no profile, so that the first start imports
-# the SIM's operator profiles from the operator database.
+# the SIM's operator profiles from the operator database; RUN_FIRST_START=detect
+# records nothing of the phone either, so that the first start looks for it
+# (an administrator's, as on a desktop where the program never ran).
 #
 # Everything the program keeps (registry hives, profiles, the demonstration
 # phone's file, the trace log) lives under NUV_ROOT, by default

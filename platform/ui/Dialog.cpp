@@ -2,6 +2,7 @@
 #include "platform/ui/Button.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -34,6 +35,16 @@ class DialogWidget : public QDialog {
   void done(int) override { owner_.CommandFromWidget(IDCANCEL); }
 
  protected:
+  // A dialog shown inside another window (a property sheet's page) has no
+  // default button of its own: Return goes on to the window it is in, whose
+  // default button (Next, Finish, OK) it presses.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!isWindow() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+      event->ignore();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     DeviceContext dc(painter);

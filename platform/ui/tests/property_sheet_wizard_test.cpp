@@ -177,4 +177,29 @@ TEST_F(PropertySheetWizardTest, CancelAsksTheActivePageAndButtonsCanAllBeOff) {
   EXPECT_EQ(first.activations, 0);  // the sheet started on the second page
 }
 
+// Return typed in a page's field presses the sheet's default button, the
+// one shown: Next, and Finish on the last page; the page takes its values
+// as with a click.
+TEST_F(PropertySheetWizardTest, ReturnInAPagePressesNextOrFinish) {
+  const int result = Run([&] {
+    ui.Pump();
+    ui.Type(kWizardEdit, "typed");
+    ui.Active().widget()->findChild<QLineEdit*>()->setFocus();
+    ui.PressKey(Qt::Key_Return);
+    EXPECT_EQ(Shown(), 501u) << "Return did not go on to the next page";
+    EXPECT_EQ(first.text, "typed");
+    ui.Click(ID_WIZNEXT);
+    ASSERT_EQ(Shown(), 502u);
+    ui.Type(kWizardEdit, "last");
+    ui.Active().widget()->findChild<QLineEdit*>()->setFocus();
+    ui.PressKey(Qt::Key_Return);
+    // Finish took the page's values; without it the run is ended here.
+    if (third.text != "last") {
+      ADD_FAILURE() << "Return did not finish";
+      ui.Click(ID_WIZFINISH);
+    }
+  });
+  EXPECT_EQ(result, ID_WIZFINISH);
+}
+
 }  // namespace

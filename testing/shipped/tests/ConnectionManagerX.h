@@ -6,7 +6,9 @@
 // program, with the windows' names and the places the tests click.
 //
 // Screenshots go to <build>/screenshots/connection-manager.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -46,6 +48,11 @@ constexpr int kCancelY = 60;
 
 class ConnectionManagerX : public nuvtest::DataRootFixture {
  protected:
+  // Who starts the program: the test's own user, or a desktop user who is
+  // not root, either in the distribution's administration group ("sudo")
+  // or in no group but their own.
+  enum class User { Test, Administrator, Plain };
+
   void SetUp() override {
     DataRootFixture::SetUp();
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg"}) {
@@ -64,10 +71,63 @@ class ConnectionManagerX : public nuvtest::DataRootFixture {
 
   [[nodiscard]] const std::string& display() const { return display_->name(); }
   nuvtest::OracleRun Regtool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{(kBuild / "bin" / "regtool").string()};
+    std::vector<std::string> argv = AsUser({(kBuild / "bin" / "regtool").string()});
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     fs::create_directories(dataRoot() / "scratch");
     return nuvtest::RunOracle(argv, dataRoot() / "scratch");
+  }
+  // From here on the program, and the registry tool on its data, run as
+  // that user ("nobody", with or without the "sudo" group), whose home and
+  // data root are the test's: an identity only root can take. False, with
+  // the reason, where the machine cannot (the test's own user goes on).
+  bool RunAs(User user, std::string* why) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    const struct group* sudo = ::getgrnam("sudo");
+    if (::geteuid() != 0) {
+      *why = "only root can start the program as another user";
+    } else if (nobody == nullptr) {
+      *why = "this machine has no user nobody";
+    } else if (user == User::Administrator && sudo == nullptr) {
+      *why = "this machine has no group sudo";
+    }
+    if (!why->empty()) return false;
+    user_ = user;
+    uid_ = nobody->pw_uid;
+    gid_ = nobody->pw_gid;
+    groups_ = user == User::Administrator ? "--groups=" + std::to_string(sudo->gr_gid) : "--clear-groups";
+    fs::create_directories(dataRoot() / "home");
+    fs::create_directories(dataRoot() / "scratch");
+    GiveDataRootToUser();
+    const std::string reach = "test -x '" + (kBuild / "bin" / "NUVGPRS").string() + "' && test -r '" +
+                              (kSource / "scripts" / "run-nuvgprs.sh").string() + "' && test -w '" +
+                              dataRoot().string() + "'";
+    if (nuvtest::RunOracle(AsUser({"/bin/sh", "-c", reach}), dataRoot() / "scratch").exitCode != 0) {
+      user_ = User::Test;
+      *why = "the user nobody cannot reach this build or its own data root";
+      return false;
+    }
+    return true;
+  }
+  // The command as the chosen user starts it, with a home of its own and
+  // none of the test user's session (a desktop user has a bus of their own).
+  [[nodiscard]] std::vector<std::string> AsUser(std::vector<std::string> command) const {
+    if (user_ == User::Test) return command;
+    std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=" + std::to_string(uid_),
+                                  "--regid=" + std::to_string(gid_), groups_, "--", "/usr/bin/env",
+                                  "-u", "XDG_RUNTIME_DIR", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME",
+                                  "-u", "XDG_CACHE_HOME", "HOME=" + (dataRoot() / "home").string(),
+                                  "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+  }
+  // What the test wrote into the data root as itself belongs to that user.
+  void GiveDataRootToUser() {
+    if (user_ == User::Test) return;
+    std::error_code ec;
+    (void)::lchown(dataRoot().c_str(), uid_, gid_);
+    for (fs::recursive_directory_iterator it(dataRoot(), ec), end; !ec && it != end; it.increment(ec)) {
+      (void)::lchown(it->path().c_str(), uid_, gid_);
+    }
   }
   // The program as the run command starts it, on the scenario's phone
   // (default: the generic one); its main window once shown.
@@ -78,9 +138,10 @@ class ConnectionManagerX : public nuvtest::DataRootFixture {
       setenv("RUN_PHONE_SCENARIO", (kSource / "testing" / "phonesim" / "scenarios" / scenario).c_str(), 1);
     }
     program_.reset();
+    GiveDataRootToUser();
     program_ = std::make_unique<nuvtest::XClient>(
-        std::vector<std::string>{"/bin/sh", (kSource / "scripts" / "run-nuvgprs.sh").string(), kBuild.string()},
-        display(), dataRoot() / "run.out", true);
+        AsUser({"/bin/sh", (kSource / "scripts" / "run-nuvgprs.sh").string(), kBuild.string()}), display(),
+        dataRoot() / "run.out", true);
     main_ = nuvtest::WaitForWindow(display(), kMainWindow);
     ASSERT_FALSE(main_.empty()) << program_->Output() << program_->Errors();
     std::this_thread::sleep_for(1s);  // the status poll's first reading
@@ -163,6 +224,10 @@ class ConnectionManagerX : public nuvtest::DataRootFixture {
     return nuvtest::ReadWholeFile(raw);
   }
 
+  User user_ = User::Test;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::string groups_;
   std::unique_ptr<nuvtest::XvfbDisplay> display_;
   std::unique_ptr<nuvtest::XClient> program_;
   std::string main_;

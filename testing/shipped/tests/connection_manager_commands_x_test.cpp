@@ -1,7 +1,9 @@
 // The connection manager's commands on the real program (the run command's
 // start, a second X client): what its menu greys is refused by the toolbar
-// and the keys too, and a user's first start with a listed operator's SIM
-// gets that operator's connection from the operator database.
+// and the keys too, and a desktop user's first start with a listed
+// operator's SIM gets that operator's connection from the operator database,
+// whether the user is an administrator (the program finds the phone) or not
+// (the phone was recorded before).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,6 +19,8 @@ using namespace connection_manager_x;
 // bar, the fifth of its 16-pixel buttons after a separator.
 constexpr int kToolbarY = 40;
 constexpr int kDeleteButtonX = 98;
+const fs::path kOperatorIndex = kBuild / "bin" / "profiles" / "profiles.inf";
+constexpr const char* kNoOperatorDatabase = "built without mobile-broadband-provider-info (scripts/setup.sh installs it)";
 
 class ConnectionManagerCommandsX : public ConnectionManagerX {
  protected:
@@ -34,6 +38,43 @@ class ConnectionManagerCommandsX : public ConnectionManagerX {
   std::string Setting(const std::string& name) {
     const nuvtest::OracleRun run = Regtool({"get", kSettings, name});
     return run.exitCode == 0 ? run.out.substr(0, run.out.find('\n')) : std::string();
+  }
+  // The first profile name the installed operator database lists for a
+  // network.
+  static std::string FirstListedProfile(const std::string& mcc, const std::string& mnc) {
+    std::ifstream in(kOperatorIndex);
+    std::string line, first;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind('[', 0) == 0) inSection = line == "[" + mcc + "]";
+      const std::string key = "Name" + mnc + "=";
+      if (inSection && line.rfind(key, 0) == 0) first = line.substr(key.size(), line.find(',') - key.size());
+    }
+    return first;
+  }
+  // The first start of that user, in the classic window, on the phone whose
+  // SIM is Orange France's (RUN_FIRST_START: what was recorded before);
+  // `first`: the operator's first profile. Where the machine cannot start
+  // the program as that user, an administrator's start skips and the other
+  // is the test's own user's.
+  void StartFirstTime(User user, const char* mode, std::string* first) {
+    if (!fs::exists(kOperatorIndex)) GTEST_SKIP() << kNoOperatorDatabase;
+    *first = FirstListedProfile("208", "01");
+    ASSERT_FALSE(first->empty()) << "the operator database lists nothing for Orange France";
+    std::string why;
+    if (!RunAs(user, &why) && user == User::Administrator) GTEST_SKIP() << why;
+    setenv("RUN_FIRST_START", mode, 1);
+    ASSERT_EQ(Regtool({"set", kSettings, "SkinInUse", "dword", "0"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(Start("operator-sim.phone"));
+  }
+  void ExpectOperatorsConnectionIsTheDefault(const std::string& first) {
+    const std::string defaultConn = Setting("DefaultConn");
+    ASSERT_FALSE(defaultConn.empty());
+    EXPECT_EQ(ProfileName("Profile" + std::to_string(std::stoi(defaultConn) + 1)), first)
+        << "the operator's first profile is the default connection";
+    const nuvtest::OracleRun automatic = Regtool({"get", kProfiles, "ProfileOperateurAuto1"});
+    EXPECT_EQ(automatic.exitCode, 0) << "remembered as an operator's profile";
   }
   // The name stored at offset 4 of a profile value.
   std::string ProfileName(const std::string& value) {
@@ -102,32 +143,39 @@ TEST_F(ConnectionManagerCommandsX, TheToolbarsDeleteAndTheDeleteKeyLeaveAReadOnl
   EXPECT_EQ(Trace().find("Saving 0 connections"), std::string::npos) << Trace();
 }
 
+// A desktop user outside the administrators, whose phone and SIM were
+// recorded before: the first start imports that operator's connections.
 TEST_F(ConnectionManagerCommandsX, AFirstStartWithAListedOperatorsSimMakesItsConnection) {
-  const fs::path index = kBuild / "bin" / "profiles" / "profiles.inf";
-  if (!fs::exists(index)) GTEST_SKIP() << "built without mobile-broadband-provider-info (scripts/setup.sh installs it)";
-  // The first name the database lists for Orange France's network.
-  std::ifstream in(index);
-  std::string line, first;
-  bool inSection = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind('[', 0) == 0) inSection = line == "[208]";
-    if (inSection && line.rfind("Name01=", 0) == 0) first = line.substr(7, line.find(',') - 7);
-  }
-  ASSERT_FALSE(first.empty());
-
-  setenv("RUN_FIRST_START", "1", 1);
-  ASSERT_EQ(Regtool({"set", kSettings, "SkinInUse", "dword", "0"}).exitCode, 0);
-  ASSERT_NO_FATAL_FAILURE(Start("operator-sim.phone"));
+  std::string first;
+  ASSERT_NO_FATAL_FAILURE(StartFirstTime(User::Plain, "1", &first));
+  if (IsSkipped()) return;
   for (int i = 0; i < 100 && Setting("IsFirstLaunch") != "0"; ++i) std::this_thread::sleep_for(100ms);
   Shot("operator-profiles");
   ASSERT_EQ(Setting("IsFirstLaunch"), "0") << Trace();
-  const std::string defaultConn = Setting("DefaultConn");
-  ASSERT_FALSE(defaultConn.empty());
-  EXPECT_EQ(ProfileName("Profile" + std::to_string(std::stoi(defaultConn) + 1)), first)
-      << "the operator's first profile is the default connection";
-  const nuvtest::OracleRun automatic = Regtool({"get", kProfiles, "ProfileOperateurAuto1"});
-  EXPECT_EQ(automatic.exitCode, 0) << "remembered as an operator's profile";
+  ExpectOperatorsConnectionIsTheDefault(first);
+  EXPECT_EQ(VisibleWindows("."), 1) << "nothing but the main window: no question, no error";
+}
+
+// A desktop user in the administration group, on whose computer the
+// program never ran: the first start looks for the phone (the add-device
+// wizard, its automatic search), finds it on its port, and imports the
+// connections of the SIM's operator, the first one the default.
+TEST_F(ConnectionManagerCommandsX, AnAdministratorsFirstStartFindsThePhoneAndMakesItsOperatorsConnection) {
+  std::string first;
+  ASSERT_NO_FATAL_FAILURE(StartFirstTime(User::Administrator, "detect", &first));
+  if (IsSkipped()) return;
+  const std::string search = nuvtest::WaitForWindow(display(), "^Preparing automatic detection$", 20s);
+  ASSERT_FALSE(search.empty()) << "the first start did not look for the phone\n" << Trace();
+  Keys(search, "Return");  // Next: the automatic search
+  const std::string found = nuvtest::WaitForWindow(display(), "^Device to be used$", 60s);
+  Shot("administrator-first-start-found");
+  ASSERT_FALSE(found.empty()) << Trace();
+  Keys(found, "Return");  // Finish, with the phone found selected
+  for (int i = 0; i < 150 && Setting("IsFirstLaunch") != "0"; ++i) std::this_thread::sleep_for(100ms);
+  Shot("administrator-first-start");
+  ASSERT_EQ(Setting("IsFirstLaunch"), "0") << Trace();
+  EXPECT_EQ(Setting("IMSI"), "208011234567890") << "the detected SIM is recorded";
+  ExpectOperatorsConnectionIsTheDefault(first);
 }
 
 }  // namespace
