@@ -218,11 +218,15 @@ void CMessageRecord::SetUnicode(bool flag) {
   partLimit_ = remaining_ = totalCapacity_ = flag ? kLimit16Bit : kLimit7Bit;
 }
 
-void CMessageRecord::SetTextAndEncoding(const std::string* text) {
+void CMessageRecord::TakeText(const std::string* text) {
   if (text == nullptr || *text != text_) textLossy_ = false;
   text_ = text ? *text : std::string();
   lineCount_ = -1;
   SetUnicode(!gsm::FitsGsmAlphabet(plat::AnsiToWide(text_)));
+}
+
+void CMessageRecord::SetTextAndEncoding(const std::string* text) {
+  TakeText(text);
   Recalculate();
 }
 
@@ -250,7 +254,13 @@ void CMessageRecord::SetFields(int memoryIn, int positionIn, int statusIn, std::
   timeStamp = time;
   secondTimeStamp = secondTime;
   SetNumber(numberIn);
-  SetTextAndEncoding(textIn);
+  // The text is measured once the kind is set. A measure on the former kind
+  // would last only in the capacities of a plain message (another kind
+  // leaves them as they are), so it is made only where a plain record
+  // becomes another kind.
+  const bool wasPlain = kind == 0;
+  TakeText(textIn);
+  if (wasPlain && (kindIn != 0 || statusReportIn)) Recalculate();
   kind = kindIn;
   SetStatusReport(statusReportIn);
   messageReference = reference;
@@ -412,7 +422,8 @@ void CMessageRecord::Recalculate() {
     partCount_ = 1;
     return;
   }
-  const Headers h = HeaderLengths();
+  // Only the parts of a subdivided text carry headers.
+  const Headers h = subdivided_ ? HeaderLengths() : Headers{};
   totalCapacity_ = subdivided_ ? partLimit_ * kMaxParts - h.middle * (kMaxParts - 2) - h.last - h.first : partLimit_;
   if (measuredLength_ <= partLimit_ || !subdivided_) {
     remaining_ = totalCapacity_ - measuredLength_;
