@@ -118,15 +118,18 @@ namespace {
 constexpr std::size_t kKeyCount = std::size(kKeys);
 
 // A section's values as the reading needs them, found in one pass over its
-// pairs (a section's keys are unique and upper-cased; see IniKeyMap.h) in
-// place of a lookup per key: the contact fields by their place in kKeys,
-// the escape mark, the count and the number lines "0", "1" ... by index.
-// An empty value counts as none, as a lookup with an empty default gives.
+// pairs as read (upper-cased keys; see IniKeyMap.h) in place of a lookup per
+// key: the contact fields by their place in kKeys, the escape mark, the
+// count and the number lines "0", "1" ... by index. A key read twice takes
+// its later value, as a lookup gives it. An empty value counts as none, as
+// a lookup with an empty default gives.
 struct SectionValues {
   std::array<std::string_view, kKeyCount> fields{};
   std::string_view escaped;
   std::string_view count;
   std::vector<std::pair<std::size_t, std::string_view>> numbered;
+  // The section's keys, each counted once.
+  std::size_t keys = 0;
 };
 
 // The place in kKeys of an upper-cased key; kKeyCount when it is none of them.
@@ -156,18 +159,33 @@ std::optional<std::size_t> LineIndex(std::string_view key) {
 
 SectionValues CollectValues(const CIniSection& section) {
   SectionValues v;
-  for (const auto& [key, value] : section.values().entries()) {
-    if (value.empty() || key.empty()) continue;
-    if (key[0] >= '0' && key[0] <= '9') {
-      if (const std::optional<std::size_t> index = LineIndex(key)) v.numbered.emplace_back(*index, value);
+  // A key that may stand twice among the pairs: any key of no known
+  // place, a known one met again, a number line not after the one before.
+  bool repeats = false;
+  std::array<bool, kKeyCount + 2> seen{};
+  const auto see = [&](std::size_t place) { repeats = repeats || std::exchange(seen[place], true); };
+  const std::vector<nuvini::IniKeyMap::Entry>& pairs = section.values().pairsAsRead();
+  for (const auto& [key, value] : pairs) {
+    if (key.empty()) {
+      repeats = true;
+    } else if (key[0] >= '0' && key[0] <= '9') {
+      const std::optional<std::size_t> index = LineIndex(key);
+      repeats = repeats || !index || (!v.numbered.empty() && *index <= v.numbered.back().first);
+      if (index) v.numbered.emplace_back(*index, value);
     } else if (key == kEscapedKey) {
+      see(kKeyCount);
       v.escaped = value;
     } else if (key == kCountKey) {
+      see(kKeyCount + 1);
       v.count = value;
     } else if (const std::size_t field = FieldIndex(key); field < kKeyCount) {
+      see(field);
       v.fields[field] = value;
+    } else {
+      repeats = true;
     }
   }
+  v.keys = repeats ? section.values().size() : pairs.size();
   return v;
 }
 
@@ -184,7 +202,7 @@ void CContact::ReadPhonebookSection(const CIniSection& section, const PhonebookS
     ReadSectionFields(values.fields, escaped, context);
   }
   // A count from the file is never trusted beyond the lines it holds.
-  const int lines = static_cast<int>(section.values().size());
+  const int lines = static_cast<int>(values.keys);
   const auto count = static_cast<std::size_t>(std::clamp(ValueInt(values.count, 0), 0, lines));
   std::vector<std::string_view> numberLines(count);
   for (const auto& [index, line] : values.numbered) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuvini {
@@ -194,6 +196,49 @@ TEST(IniKeyMap, PairsViewingTheFileTextStayRightThroughChanges) {
   first.reset();
   EXPECT_EQ(*two.Find("A"), "1");
   EXPECT_EQ(*two.Find("B"), "2");
+}
+
+// The pairs of one section of a file, as views of its text.
+class SectionPairs final : public IniLineVisitor {
+ public:
+  void OnSection(std::string_view) override {}
+  void OnPair(std::string_view key, std::string_view value) override { pairs.emplace_back(key, value); }
+  std::vector<IniKeyMap::Entry> pairs;
+};
+
+// A section's pairs taken as they stand (upper-case keys, some read twice)
+// answer whatever is asked first as the same pairs set one by one do: each
+// key once, at its first place, with its later value.
+TEST(IniKeyMap, PairsTakenAsReadAnswerAsPairsSetInOrder) {
+  auto text = std::make_shared<const std::string>("[0]\nNB=1\nLN=Early\n0=a\nNB=2\n1=b\nLN=Late\n0=c\nCM=x\n");
+  SectionPairs visited;
+  (void)VisitIniText(*text, visited);
+  IniKeyMap expected;
+  for (const auto& [key, value] : visited.pairs) expected.Set(key, value);
+  const std::vector<IniKeyMap::Entry> settled = {{"NB", "2"}, {"LN", "Late"}, {"0", "c"}, {"1", "b"}, {"CM", "x"}};
+  ASSERT_EQ(expected.entries(), settled);
+  const std::vector<std::function<void(IniKeyMap&)>> firstAsked = {
+      [](IniKeyMap& m) { EXPECT_EQ(*m.Find("ln"), "Late"); },
+      [](IniKeyMap& m) { EXPECT_EQ(*m.Find("X0", IniLookup::Contained), "c"); },
+      [](IniKeyMap& m) { EXPECT_EQ(m.size(), 5u); },
+      [](IniKeyMap& m) { EXPECT_TRUE(m.Set("NB", "3")); },
+      [](IniKeyMap& m) { EXPECT_TRUE(m.Set("NEW", "n")); },
+      [](IniKeyMap& m) { EXPECT_TRUE(m.Remove("0")); },
+      [](IniKeyMap& m) { m = IniKeyMap(m); },
+      [](IniKeyMap& m) { IniKeyMap moved = std::move(m); m = moved; },
+  };
+  for (std::size_t i = 0; i < firstAsked.size(); ++i) {
+    SCOPED_TRACE(i);
+    IniKeyMap map;
+    map.SetViewing(visited.pairs, text);
+    EXPECT_EQ(map.pairsAsRead(), visited.pairs) << "taken as they stand";
+    IniKeyMap reference = expected;
+    firstAsked[i](map);
+    firstAsked[i](reference);
+    EXPECT_EQ(map.entries(), reference.entries());
+    for (const auto& [key, value] : reference.entries()) EXPECT_EQ(*map.Find(key), value) << key;
+    EXPECT_EQ(map.pairsAsRead(), reference.entries());
+  }
 }
 
 }  // namespace
