@@ -89,6 +89,27 @@ TEST(IniSyntax, NulBytesMarkTheFileDamagedAndReadingGoesOn) {
   EXPECT_EQ(r.sections[1].pairs[0].value, "v3");
 }
 
+// A value ends at its line's end or its first tab wherever that stands in
+// a long line, also among bytes of the upper half that differ from CR, LF,
+// tab and NUL in their top bit alone.
+TEST(IniSyntax, LongLinesEndAtTheirFirstLineEndOrTab) {
+  using namespace std::string_literals;
+  for (const char filler : {'a', '\x8D', '\x8A', '\x89', '\x80', '\xE9'}) {
+    for (const char stop : {'\r', '\n', '\0', '\t'}) {
+      for (std::size_t length = 0; length < 20; ++length) {
+        const std::string value = "v" + std::string(length, filler);
+        const std::string text = "[S]\r\nKEY="s + value + stop + "rest\r\n" + value + "\r\n";
+        SCOPED_TRACE(testing::Message() << "filler " << int(filler) << " stop " << int(stop) << " length " << length);
+        const IniParseResult r = ParseIniText(text);
+        ASSERT_EQ(r.sections.size(), 1u);
+        ASSERT_EQ(r.sections[0].pairs.size(), 1u);
+        EXPECT_EQ(r.sections[0].pairs[0].value, value);
+        EXPECT_EQ(r.nulBytes, stop == '\0' ? 1u : 0u);
+      }
+    }
+  }
+}
+
 TEST(IniKeyMap, KeysIgnoreCaseAndKeepTheirFirstPlace) {
   IniKeyMap map;
   EXPECT_TRUE(map.Set("Name", "a"));
