@@ -68,18 +68,6 @@ bool IsSectionName(std::string_view name) {
   return !name.empty() && name.find_first_of("]\r\n") == std::string_view::npos;
 }
 
-// The text after the n-th ';' of a line (the last field, which may itself
-// hold ';' in files that wrote it raw).
-std::string RestAfterField(std::string_view line, std::size_t n) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    at = line.find(';', at);
-    if (at == std::string_view::npos) return {};
-    ++at;
-  }
-  return std::string(line.substr(at));
-}
-
 int Shifted(int position, int offset) { return position >= 0 ? position - offset : position; }
 
 }  // namespace
@@ -248,12 +236,16 @@ void CContact::ReadSectionNumbers(std::span<const std::string_view> lines, bool 
   int vCardNumbers = 0;
   for (const std::string_view line : lines) {
     if (line.empty()) continue;
-    int storageCode = GetIntField(line, 0);
-    int position = GetIntField(line, 1);
-    const int type = GetIntField(line, 2);
-    const std::string number = escaped ? GetFieldDecoded(line, 3) : GetField(line, 3);
-    const std::string rest = RestAfterField(line, 4);
-    const std::string name = escaped ? DecodeQuotedPrintableLite(rest) : rest;
+    // The name is the rest of the line: files that wrote it raw may hold ';' in it.
+    std::array<std::string_view, 4> fields;
+    const std::string_view rest = SplitFields(line, fields);
+    int storageCode = ParseLenientInt(fields[0]);
+    int position = ParseLenientInt(fields[1]);
+    const int type = ParseLenientInt(fields[2]);
+    std::string numberHolder;
+    std::string nameHolder;
+    const std::string_view number = escaped ? DecodedView(fields[3], numberHolder) : fields[3];
+    const std::string_view name = escaped ? DecodedView(rest, nameHolder) : rest;
     if (name.empty() && number.empty()) continue;
     if (storageCode == storage::kVCard) {
       if (vCardMemory && vCardNumbers < caps.vCardAllowedPerContactNb) {

@@ -1,8 +1,10 @@
 #include "phonemanager/data/messages/MessageRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "phonemanager/access/text/GsmAlphabet.h"
@@ -648,18 +650,20 @@ std::string CMessageRecord::ReadSideFile(std::string_view stored, const std::fil
 
 void CMessageRecord::ReadExportEntry(std::string_view value, bool intoComputer, const std::filesystem::path& exportPath,
                                      int n) {
-  const int mem = intoComputer ? 0 : GetIntField(value, 0);
-  const int pos = intoComputer ? -1 : GetIntField(value, 1);
-  const std::string side = GetField(value, 6);
+  std::array<std::string_view, 13> field;
+  (void)SplitFields(value, field);
+  const int mem = intoComputer ? 0 : ParseLenientInt(field[0]);
+  const int pos = intoComputer ? -1 : ParseLenientInt(field[1]);
+  const std::string_view side = field[6];
   std::string body = side.empty() ? std::string() : ReadSideFile(side, exportPath, n);
-  if (body.empty()) body = GetFieldDecoded(value, 5);
-  const std::string num = GetFieldDecoded(value, 4);
-  const int delivery = std::clamp(GetIntField(value, 10), 0, 255);
-  SetFields(mem, pos, GetIntField(value, 2), GetFieldTime(value, 3), GetFieldTime(value, 11), &num, &body, false,
-            GetIntField(value, 9), static_cast<std::uint8_t>(delivery), GetIntField(value, 7),
-            GetFieldDecoded(value, 8));
+  if (body.empty()) body = DecodeQuotedPrintableLite(field[5]);
+  const std::string num = DecodeQuotedPrintableLite(field[4]);
+  const int delivery = std::clamp(ParseLenientInt(field[10]), 0, 255);
+  SetFields(mem, pos, ParseLenientInt(field[2]), ParseTime14(field[3]), ParseTime14(field[11]), &num, &body, false,
+            ParseLenientInt(field[9]), static_cast<std::uint8_t>(delivery), ParseLenientInt(field[7]),
+            DecodeQuotedPrintableLite(field[8]));
   // An older file has no field 12: its texts read as whole.
-  textLossy_ = GetIntField(value, 12) == 1;
+  textLossy_ = ParseLenientInt(field[12]) == 1;
 }
 
 void CMessageRecord::ReadExportAction(int n, const std::filesystem::path& exportPath, CIniFile* ini) {
