@@ -1,6 +1,7 @@
 // CContact: its section of the export, profile and backup file.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -120,17 +121,40 @@ struct SectionValues {
   std::size_t keys = 0;
 };
 
-// The place in kKeys of an upper-cased key; kKeyCount when it is none of them.
-std::size_t FieldIndex(std::string_view key) {
-  static const std::vector<std::pair<std::string_view, std::size_t>> sorted = [] {
-    std::vector<std::pair<std::string_view, std::size_t>> keys;
-    for (std::size_t i = 0; i < kKeyCount; ++i) keys.emplace_back(kKeys[i].key, i);
+// The places of the escape mark and the count beside those of kKeys.
+constexpr std::size_t kEscapedPlace = kKeyCount;
+constexpr std::size_t kCountPlace = kKeyCount + 1;
+constexpr std::size_t kNoPlace = kKeyCount + 2;
+
+// A key of up to four bytes as one number (every key of a contact section
+// is that short), so that it is found by comparing numbers; 0 for a longer
+// key or one holding a NUL byte (which no key of a file does), 0 being no key.
+std::uint32_t PackedKey(std::string_view key) {
+  if (key.empty() || key.size() > 4) return 0;
+  std::uint32_t packed = 0;
+  for (const char c : key) {
+    if (c == '\0') return 0;
+    packed = packed << 8 | static_cast<unsigned char>(c);
+  }
+  return packed;
+}
+
+// The place of an upper-cased key: in kKeys, kEscapedPlace, kCountPlace,
+// or kNoPlace when it is none of them.
+std::size_t KeyPlace(std::string_view key) {
+  static const std::vector<std::pair<std::uint32_t, std::size_t>> sorted = [] {
+    std::vector<std::pair<std::uint32_t, std::size_t>> keys;
+    for (std::size_t i = 0; i < kKeyCount; ++i) keys.emplace_back(PackedKey(kKeys[i].key), i);
+    keys.emplace_back(PackedKey(kEscapedKey), kEscapedPlace);
+    keys.emplace_back(PackedKey(kCountKey), kCountPlace);
     std::sort(keys.begin(), keys.end());
     return keys;
   }();
-  const auto at = std::lower_bound(sorted.begin(), sorted.end(), key,
-                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
-  return at != sorted.end() && at->first == key ? at->second : kKeyCount;
+  const std::uint32_t packed = PackedKey(key);
+  if (packed == 0) return kNoPlace;
+  const auto at = std::lower_bound(sorted.begin(), sorted.end(), packed,
+                                   [](const auto& entry, std::uint32_t k) { return entry.first < k; });
+  return at != sorted.end() && at->first == packed ? at->second : kNoPlace;
 }
 
 // The index a number line's key names: decimal digits as std::to_string
@@ -150,7 +174,7 @@ SectionValues CollectValues(const CIniSection& section) {
   // A key that may stand twice among the pairs: any key of no known
   // place, a known one met again, a number line not after the one before.
   bool repeats = false;
-  std::array<bool, kKeyCount + 2> seen{};
+  std::array<bool, kNoPlace> seen{};
   const auto see = [&](std::size_t place) { repeats = repeats || std::exchange(seen[place], true); };
   const std::vector<nuvini::IniKeyMap::Entry>& pairs = section.values().pairsAsRead();
   for (const auto& [key, value] : pairs) {
@@ -160,17 +184,17 @@ SectionValues CollectValues(const CIniSection& section) {
       const std::optional<std::size_t> index = LineIndex(key);
       repeats = repeats || !index || (!v.numbered.empty() && *index <= v.numbered.back().first);
       if (index) v.numbered.emplace_back(*index, value);
-    } else if (key == kEscapedKey) {
-      see(kKeyCount);
-      v.escaped = value;
-    } else if (key == kCountKey) {
-      see(kKeyCount + 1);
-      v.count = value;
-    } else if (const std::size_t field = FieldIndex(key); field < kKeyCount) {
-      see(field);
-      v.fields[field] = value;
-    } else {
+    } else if (const std::size_t place = KeyPlace(key); place == kNoPlace) {
       repeats = true;
+    } else {
+      see(place);
+      if (place == kEscapedPlace) {
+        v.escaped = value;
+      } else if (place == kCountPlace) {
+        v.count = value;
+      } else {
+        v.fields[place] = value;
+      }
     }
   }
   v.keys = repeats ? section.values().size() : pairs.size();
