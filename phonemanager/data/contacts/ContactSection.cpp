@@ -258,6 +258,7 @@ void CContact::ReadSectionNumbers(std::span<const std::string_view> lines, bool 
   VCardCapabilities caps;
   if (vCardMemory) context.device->GetVCardCapabilities(caps);
   int vCardNumbers = 0;
+  numbers_.reserve(numbers_.size() + lines.size());
   for (const std::string_view line : lines) {
     if (line.empty()) continue;
     // The name is the rest of the line: files that wrote it raw may hold ';' in it.
