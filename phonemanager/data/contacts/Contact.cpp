@@ -76,8 +76,7 @@ void CContact::SetText(ContactField field, std::string_view text) {
 void CContact::SetTextRaw(ContactField field, std::string_view text) {
   // Most fields of a contact read from a file are empty, as they were.
   std::string& stored = texts_[static_cast<int>(field)];
-  if (stored == text) return;
-  stored = text;
+  if (stored != text) stored = text;
   if (IsSortSource(field)) sortName_.clear();
 }
 
