@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include "platform/text/CaseMapping.h"
@@ -69,7 +70,7 @@ IniKeyMap& IniKeyMap::operator=(IniKeyMap&& other) noexcept {
   text_ = std::move(other.text_);
   viewed_ = std::move(other.viewed_);
   slots_ = std::move(other.slots_);
-  settled_ = std::exchange(other.settled_, true);
+  settled_.store(other.settled_.exchange(true));
   used_ = std::exchange(other.used_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
   other.entries_.clear();
@@ -174,8 +175,8 @@ void IniKeyMap::SetViewing(const std::vector<Entry>& pairs, std::shared_ptr<cons
       entries_.emplace_back(key, value);
     }
     if (entries_.size() == pairs.size()) {
-      settled_ = entries_.size() < 2;
-      if (settled_) Reindex();
+      settled_.store(entries_.size() < 2);
+      if (entries_.size() < 2) Reindex();
       return;
     }
     entries_.clear();
@@ -256,7 +257,7 @@ bool IniKeyMap::Remove(std::string_view key) {
 
 void IniKeyMap::Clear() {
   entries_.clear();
-  settled_ = true;
+  settled_.store(true);
   slots_.clear();
   text_.reset();
   viewed_.reset();
@@ -264,8 +265,11 @@ void IniKeyMap::Clear() {
 }
 
 void IniKeyMap::Settle() const {
-  if (settled_) return;
-  settled_ = true;
+  if (settled_.load(std::memory_order_acquire)) return;
+  // Rare (once for a section looked up by key), so one lock for all maps.
+  static std::mutex settling;
+  const std::lock_guard<std::mutex> lock(settling);
+  if (settled_.load(std::memory_order_relaxed)) return;
   slots_.assign(SlotsFor(entries_.size()), kEmpty);
   const std::size_t mask = slots_.size() - 1;
   std::size_t kept = 0;
@@ -282,6 +286,7 @@ void IniKeyMap::Settle() const {
     slots_[i] = static_cast<std::uint32_t>(kept++);
   }
   entries_.resize(kept);
+  settled_.store(true, std::memory_order_release);
 }
 
 const std::string_view* IniKeyMap::Find(std::string_view key, IniLookup lookup) const {

@@ -19,10 +19,12 @@
 // changed, copied or listed: most sections of a profile are read once,
 // straight through pairsAsRead(), and never looked up by key.
 //
-// Threads: one at a time, also for the const members (the first lookup of
-// a map filled from a file settles it).
+// Threads: readers may share a map (the first lookup of a map filled from a
+// file settles it under a lock, as readers of any other map expect); a
+// writer has it to itself.
 //
 // Failure modes: none (std::bad_alloc aside).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -100,7 +102,7 @@ class IniKeyMap {
 
   // Settling changes only the places of keys, never a text: views stay.
   mutable std::vector<Entry> entries_;
-  mutable bool settled_ = true;
+  mutable std::atomic<bool> settled_{true};
   std::unique_ptr<char[]> text_;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;

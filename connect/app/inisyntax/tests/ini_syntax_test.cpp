@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace nuvini {
@@ -259,6 +261,38 @@ TEST(IniKeyMap, PairsTakenAsReadAnswerAsPairsSetInOrder) {
     EXPECT_EQ(map.entries(), reference.entries());
     for (const auto& [key, value] : reference.entries()) EXPECT_EQ(*map.Find(key), value) << key;
     EXPECT_EQ(map.pairsAsRead(), reference.entries());
+  }
+}
+
+TEST(IniKeyMap, ReadersSharingASectionReadOnceAllFindItsKeys) {
+  // Each key twice, so the first lookup has places to settle.
+  std::string file = "[0]\n";
+  constexpr int kKeys = 4000;
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < kKeys; ++k) file += "K" + std::to_string(k) + "=" + std::to_string(k + round) + "\n";
+  }
+  auto text = std::make_shared<const std::string>(std::move(file));
+  SectionPairs visited;
+  (void)VisitIniText(*text, visited);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    IniKeyMap map;
+    map.SetViewing(visited.pairs, text);
+    std::atomic<bool> go{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+      readers.emplace_back([&, r] {
+        while (!go.load()) std::this_thread::yield();
+        for (int k = r; k < kKeys; k += 7) {
+          const std::string_view* value = map.Find("k" + std::to_string(k));
+          if (value == nullptr || *value != std::to_string(k + 1)) wrong.fetch_add(1);
+        }
+      });
+    }
+    go.store(true);
+    for (auto& reader : readers) reader.join();
+    ASSERT_EQ(wrong.load(), 0) << "attempt " << attempt;
+    EXPECT_EQ(map.size(), static_cast<std::size_t>(kKeys));
   }
 }
 
