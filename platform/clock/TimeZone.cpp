@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +18,10 @@ namespace plat {
 namespace {
 
 constexpr std::int64_t kDay = 86'400;
+
+// Counts the readings of the zone: what was worked out from an earlier one
+// is not used again.
+std::atomic<std::uint64_t> zoneReadings{1};
 
 // The zone is read again when TZ changed and otherwise at most once a
 // second: tzset() looks at the zone file every time it is called, which
@@ -33,6 +38,7 @@ void RefreshZone() {
   const bool sameTz = lastTz ? (tz != nullptr && *lastTz == tz) : tz == nullptr;
   if (read && sameTz && now - readAt < std::chrono::seconds(1)) return;
   tzset();
+  zoneReadings.fetch_add(1, std::memory_order_relaxed);
   lastTz = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
   read = true;
   readAt = now;
@@ -51,6 +57,30 @@ ZoneAt Zone(std::int64_t unixSeconds) {
   tm parts{};
   if (!localtime_r(&t, &parts)) return ZoneAt{};
   return ZoneAt{parts.tm_gmtoff, parts.tm_isdst > 0, parts.tm_zone ? parts.tm_zone : ""};
+}
+
+// The offset (seconds east of UTC) in force at a moment. No zone changes
+// its offset twice within a day (none of tzdata does, and the conversions
+// below look no further than a day either way), so a UTC day that starts on
+// the offset the next one starts on has it throughout: such days are kept,
+// each thread its own, until the zone is read again, and a profile's
+// thousands of times cost a few readings of the zone each day they fall on.
+long OffsetAt(std::int64_t unixSeconds) {
+  struct Day {
+    std::uint64_t reading = 0;
+    std::int64_t day = 0;
+    long offset = 0;
+    bool throughout = false;
+  };
+  thread_local std::array<Day, 64> days{};
+  const std::int64_t day = unixSeconds >= 0 ? unixSeconds / kDay : (unixSeconds + 1) / kDay - 1;
+  const std::uint64_t reading = zoneReadings.load(std::memory_order_relaxed);
+  Day& known = days[static_cast<std::uint64_t>(day) % days.size()];
+  if (known.reading != reading || known.day != day) {
+    const long first = Zone(day * kDay).offset;
+    known = Day{reading, day, first, Zone((day + 1) * kDay).offset == first};
+  }
+  return known.throughout ? known.offset : Zone(unixSeconds).offset;
 }
 
 struct Transition {
@@ -155,13 +185,13 @@ DaylightState CurrentTimeZone(TimeZoneInfo& info) {
 
 std::int32_t BiasAt(FileTime utc) {
   RefreshZone();
-  return static_cast<std::int32_t>(-Zone(FileTimeToUnix(utc)).offset / 60);
+  return static_cast<std::int32_t>(-OffsetAt(FileTimeToUnix(utc)) / 60);
 }
 
 std::optional<FileTime> UtcToLocal(FileTime utc) {
   RefreshZone();
   if (utc >= (FileTime{1} << 63)) return std::nullopt;
-  return Shift(utc, Zone(FileTimeToUnix(utc)).offset);
+  return Shift(utc, OffsetAt(FileTimeToUnix(utc)));
 }
 
 std::optional<FileTime> LocalToUtc(FileTime local) {
@@ -171,12 +201,12 @@ std::optional<FileTime> LocalToUtc(FileTime local) {
   const std::int64_t wall = FileTimeToUnix(local);
   // The offsets in force around that reading; a reading is valid on an
   // offset when the zone has that offset at the moment it names.
-  const long before = Zone(wall - kDay).offset;
-  const std::array<long, 3> candidates{before, Zone(wall).offset, Zone(wall + kDay).offset};
+  const long before = OffsetAt(wall - kDay);
+  const std::array<long, 3> candidates{before, OffsetAt(wall), OffsetAt(wall + kDay)};
   std::optional<std::int64_t> best;
   for (long offset : candidates) {
     const std::int64_t t = wall - offset;
-    if (Zone(t).offset != offset) continue;
+    if (OffsetAt(t) != offset) continue;
     if (!best || t < *best) best = t;  // twice-occurring reading: the first
   }
   // A reading in the hour skipped forward: the offset before the change.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include "platform/text/CaseMapping.h"
@@ -25,14 +26,17 @@ std::size_t SlotsFor(std::size_t keys) {
   return size;
 }
 
-// The key upper-cased, in `holder` when it had to change. Most keys are
-// written upper-case already ("NB", "LN"), and no page maps such ASCII text
-// to anything else.
-std::string_view Normalized(std::string_view key, std::string& holder) {
-  const bool plain = std::none_of(key.begin(), key.end(), [](char c) {
+// Whether the key is upper-cased already: most keys are written so ("NB",
+// "LN"), and no page maps such ASCII text to anything else.
+bool IsPlainKey(std::string_view key) {
+  return std::none_of(key.begin(), key.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
   });
-  if (plain) return key;
+}
+
+// The key upper-cased, in `holder` when it had to change.
+std::string_view Normalized(std::string_view key, std::string& holder) {
+  if (IsPlainKey(key)) return key;
   holder = IniKeyMap::NormalizeKey(key);
   return holder;
 }
@@ -44,6 +48,7 @@ IniKeyMap::IniKeyMap(const IniKeyMap& other) { *this = other; }
 IniKeyMap& IniKeyMap::operator=(const IniKeyMap& other) {
   if (this == &other) return *this;
   Clear();
+  other.Settle();
   std::size_t bytes = 0;
   for (const auto& [key, value] : other.entries_) bytes += key.size() + value.size();
   MakeRoom(bytes);
@@ -65,6 +70,7 @@ IniKeyMap& IniKeyMap::operator=(IniKeyMap&& other) noexcept {
   text_ = std::move(other.text_);
   viewed_ = std::move(other.viewed_);
   slots_ = std::move(other.slots_);
+  settled_.store(other.settled_.exchange(true));
   used_ = std::exchange(other.used_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
   other.entries_.clear();
@@ -142,6 +148,7 @@ void IniKeyMap::Reindex() {
 }
 
 void IniKeyMap::Reserve(std::size_t keys, std::size_t textBytes) {
+  Settle();
   entries_.reserve(entries_.size() + keys);
   MakeRoom(textBytes);
   if (SlotsFor(entries_.size() + keys) > slots_.size()) {
@@ -151,12 +158,28 @@ void IniKeyMap::Reserve(std::size_t keys, std::size_t textBytes) {
 }
 
 void IniKeyMap::SetViewing(const std::vector<Entry>& pairs, std::shared_ptr<const std::string> text) {
+  if (pairs.empty()) return;
   if (text == nullptr || (viewed_ != nullptr && viewed_ != text)) {
     std::size_t bytes = 0;
     for (const auto& [key, value] : pairs) bytes += key.size() + value.size();
     Reserve(pairs.size(), bytes);
     for (const auto& [key, value] : pairs) (void)Set(key, value);
     return;
+  }
+  if (entries_.empty()) {
+    // A section of a file, read once: its pairs stand as they are read.
+    viewed_ = text;
+    entries_.reserve(pairs.size());
+    for (const auto& [key, value] : pairs) {
+      if (!IsPlainKey(key) || !Views(key) || !Views(value)) break;
+      entries_.emplace_back(key, value);
+    }
+    if (entries_.size() == pairs.size()) {
+      settled_.store(entries_.size() < 2);
+      if (entries_.size() < 2) Reindex();
+      return;
+    }
+    entries_.clear();
   }
   viewed_ = std::move(text);
   // What has to be copied is counted first, so that the buffer is made once.
@@ -190,6 +213,7 @@ void IniKeyMap::Store(std::string_view upper, std::string_view value) {
 }
 
 bool IniKeyMap::Set(std::string_view key, std::string_view value) {
+  Settle();
   std::string normalized;
   std::string_view upper = Normalized(key, normalized);
   // A text viewing this map's own buffer would move with it.
@@ -222,6 +246,7 @@ bool IniKeyMap::Set(std::string_view key, std::string_view value) {
 }
 
 bool IniKeyMap::Remove(std::string_view key) {
+  Settle();
   std::string normalized;
   const std::size_t at = Locate(Normalized(key, normalized));
   if (at == entries_.size()) return false;
@@ -232,13 +257,40 @@ bool IniKeyMap::Remove(std::string_view key) {
 
 void IniKeyMap::Clear() {
   entries_.clear();
+  settled_.store(true);
   slots_.clear();
   text_.reset();
   viewed_.reset();
   used_ = capacity_ = 0;
 }
 
+void IniKeyMap::Settle() const {
+  if (settled_.load(std::memory_order_acquire)) return;
+  // Rare (once for a section looked up by key), so one lock for all maps.
+  static std::mutex settling;
+  const std::lock_guard<std::mutex> lock(settling);
+  if (settled_.load(std::memory_order_relaxed)) return;
+  slots_.assign(SlotsFor(entries_.size()), kEmpty);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < entries_.size(); ++at) {
+    std::size_t i = HashOf(entries_[at].first) & mask;
+    for (; slots_[i] != kEmpty; i = (i + 1) & mask) {
+      if (entries_[slots_[i]].first == entries_[at].first) break;
+    }
+    if (slots_[i] != kEmpty) {
+      entries_[slots_[i]].second = entries_[at].second;
+      continue;
+    }
+    entries_[kept] = entries_[at];
+    slots_[i] = static_cast<std::uint32_t>(kept++);
+  }
+  entries_.resize(kept);
+  settled_.store(true, std::memory_order_release);
+}
+
 const std::string_view* IniKeyMap::Find(std::string_view key, IniLookup lookup) const {
+  Settle();
   std::string normalized;
   const std::string_view upper = Normalized(key, normalized);
   if (const std::size_t at = Locate(upper); at != entries_.size()) return &entries_[at].second;

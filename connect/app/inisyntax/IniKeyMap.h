@@ -13,7 +13,18 @@
 // string and a hash node per key cost dozens. A view stays valid until the
 // map is next changed.
 //
+// A map filled from a file's pairs (SetViewing into an empty map, every key
+// upper-case already and every text viewing the file) takes them as they
+// stand and sorts out a key read twice only when it is first looked up,
+// changed, copied or listed: most sections of a profile are read once,
+// straight through pairsAsRead(), and never looked up by key.
+//
+// Threads: readers may share a map (the first lookup of a map filled from a
+// file settles it under a lock, as readers of any other map expect); a
+// writer has it to itself.
+//
 // Failure modes: none (std::bad_alloc aside).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,7 +62,9 @@ class IniKeyMap {
   // Stores the pairs in order as Set would (a later key of the same name
   // wins), keeping those that view `text` as views of it instead of copies:
   // the map holds `text` for as long as it lives. Pairs that view anything
-  // else, and keys that change when upper-cased, are copied.
+  // else, and keys that change when upper-cased, are copied. Into an empty
+  // map, pairs that all view `text` under upper-case keys are kept as they
+  // stand (see pairsAsRead).
   void SetViewing(const std::vector<Entry>& pairs, std::shared_ptr<const std::string> text);
 
   // The value of the key; with IniLookup::Contained and no such key, the
@@ -59,11 +72,22 @@ class IniKeyMap {
   // upper-cased key asked for. An empty stored key never matches that way.
   [[nodiscard]] const std::string_view* Find(std::string_view key, IniLookup lookup = IniLookup::Exact) const;
 
-  [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  [[nodiscard]] const std::vector<Entry>& entries() const {
+    Settle();
+    return entries_;
+  }
+  [[nodiscard]] std::size_t size() const { return entries().size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
+  // The pairs in the order stored, as entries() gives them, except that a
+  // map filled from a file and not yet looked up holds a key read twice at
+  // each place it was read (upper-case, the later value being the key's):
+  // for one pass over a section read once.
+  [[nodiscard]] const std::vector<Entry>& pairsAsRead() const { return entries_; }
 
  private:
+  // Drops the repeated keys of pairs taken as they stand (the first place
+  // keeping the last value) and indexes the keys.
+  void Settle() const;
   // The place of a stored key, or entries_.size() when it is not stored.
   [[nodiscard]] std::size_t Locate(std::string_view upper) const;
   void Index(std::size_t at);
@@ -76,7 +100,9 @@ class IniKeyMap {
   [[nodiscard]] bool Views(std::string_view text) const;
   void Store(std::string_view upper, std::string_view value);
 
-  std::vector<Entry> entries_;
+  // Settling changes only the places of keys, never a text: views stay.
+  mutable std::vector<Entry> entries_;
+  mutable std::atomic<bool> settled_{true};
   std::unique_ptr<char[]> text_;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
@@ -85,7 +111,7 @@ class IniKeyMap {
   // An open-addressing table of places in entries_ (kEmpty where free),
   // at least half again as many slots as keys.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> slots_;
+  mutable std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace nuvini

@@ -1,10 +1,54 @@
 #include "connect/app/inisyntax/IniSyntax.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace nuvini {
 namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// The place of the first CR, LF, NUL or `also` of `text` from `from`,
+// text.size() when there is none. A profile is megabytes of short lines: it
+// is gone through eight bytes at a time.
+std::size_t FindLineEndOr(std::string_view text, std::size_t from, char also) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    // The lowest byte flagged is the first zero byte of `v` (flags above
+    // it may be false, never below).
+    const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t alsoBytes = kOnes * static_cast<unsigned char>(also);
+    for (; from + 8 <= text.size(); from += 8) {
+      std::uint64_t block = 0;
+      std::memcpy(&block, text.data() + from, sizeof block);
+      const std::uint64_t found = zeroBytes(block) | zeroBytes(block ^ (kOnes * '\r')) |
+                                  zeroBytes(block ^ (kOnes * '\n')) | zeroBytes(block ^ alsoBytes);
+      if (found != 0) return from + static_cast<std::size_t>(std::countr_zero(found) / 8);
+    }
+  }
+  for (; from < text.size(); ++from) {
+    if (IsLineEnd(text[from]) || text[from] == also) return from;
+  }
+  return text.size();
+}
+
+std::size_t FindLineEnd(std::string_view text, std::size_t from) { return FindLineEndOr(text, from, '\r'); }
+
+// The end of a value starting at `from`: its first tab or its line's end.
+std::size_t FindValueEnd(std::string_view text, std::size_t from) { return FindLineEndOr(text, from, '\t'); }
+
+std::size_t SkipBlanksAndTabs(std::string_view text, std::size_t from) {
+  while (from < text.size() && IsBlankOrTab(text[from])) ++from;
+  return from;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view key) {
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  return key;
+}
 
 }  // namespace
 
@@ -20,19 +64,12 @@ namespace {
 // The key and value of a key line, viewing the line; false for a line
 // without "=" or with an empty value.
 bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  std::size_t start = 0;
-  while (start < line.size() && IsBlankOrTab(line[start])) ++start;
-  line.remove_prefix(start);
+  line.remove_prefix(SkipBlanksAndTabs(line, 0));
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return false;
-  key = line.substr(0, equals);
-  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-  value = line.substr(equals + 1);
-  std::size_t first = 0;
-  while (first < value.size() && IsBlankOrTab(value[first])) ++first;
-  value.remove_prefix(first);
-  const std::size_t end = value.find_first_of(std::string_view("\t\r\n\0", 4));
-  if (end != std::string_view::npos) value = value.substr(0, end);
+  key = WithoutTrailingBlanks(line.substr(0, equals));
+  const std::size_t first = SkipBlanksAndTabs(line, equals + 1);
+  value = line.substr(first, FindValueEnd(line, first) - first);
   return !value.empty();
 }
 
@@ -62,19 +99,26 @@ std::size_t VisitIniText(std::string_view text, IniLineVisitor& visitor) {
       ++pos;
       continue;
     }
-    // The line runs to its first CR, LF or NUL.
-    std::size_t end = pos;
-    while (end < text.size() && !IsLineEnd(text[end])) ++end;
-    const std::string_view line = text.substr(pos, end - pos);
-    pos = end;
-    if (line.front() == '[') {
-      visitor.OnSection(SectionNameView(line));
-      inSection = true;
-    } else if (line.front() != ';' && inSection) {
-      std::string_view key;
-      std::string_view value;
-      if (SplitKeyLine(line, key, value)) visitor.OnPair(key, value);
+    // The line runs to its first CR, LF or NUL. A key line is split as
+    // SplitKeyLine splits it (it starts with no blank), in one pass.
+    if (c == '[' || c == ';' || !inSection) {
+      const std::size_t end = FindLineEnd(text, pos);
+      if (c == '[') {
+        visitor.OnSection(SectionNameView(text.substr(pos, end - pos)));
+        inSection = true;
+      }
+      pos = end;
+      continue;
     }
+    const std::size_t equals = FindLineEndOr(text, pos, '=');
+    if (equals == text.size() || text[equals] != '=') {
+      pos = equals;
+      continue;
+    }
+    const std::size_t first = SkipBlanksAndTabs(text, equals + 1);
+    const std::size_t last = FindValueEnd(text, first);
+    if (last > first) visitor.OnPair(WithoutTrailingBlanks(text.substr(pos, equals - pos)), text.substr(first, last - first));
+    pos = last < text.size() && text[last] == '\t' ? FindLineEnd(text, last) : last;
   }
   return nulBytes;
 }

@@ -74,7 +74,9 @@ void CContact::SetText(ContactField field, std::string_view text) {
 }
 
 void CContact::SetTextRaw(ContactField field, std::string_view text) {
-  texts_[static_cast<int>(field)] = text;
+  // Most fields of a contact read from a file are empty, as they were.
+  std::string& stored = texts_[static_cast<int>(field)];
+  if (stored != text) stored = text;
   if (IsSortSource(field)) sortName_.clear();
 }
 

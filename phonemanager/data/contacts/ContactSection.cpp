@@ -1,6 +1,7 @@
 // CContact: its section of the export, profile and backup file.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -68,18 +69,6 @@ bool IsSectionName(std::string_view name) {
   return !name.empty() && name.find_first_of("]\r\n") == std::string_view::npos;
 }
 
-// The text after the n-th ';' of a line (the last field, which may itself
-// hold ';' in files that wrote it raw).
-std::string RestAfterField(std::string_view line, std::size_t n) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    at = line.find(';', at);
-    if (at == std::string_view::npos) return {};
-    ++at;
-  }
-  return std::string(line.substr(at));
-}
-
 int Shifted(int position, int offset) { return position >= 0 ? position - offset : position; }
 
 }  // namespace
@@ -118,28 +107,54 @@ namespace {
 constexpr std::size_t kKeyCount = std::size(kKeys);
 
 // A section's values as the reading needs them, found in one pass over its
-// pairs (a section's keys are unique and upper-cased; see IniKeyMap.h) in
-// place of a lookup per key: the contact fields by their place in kKeys,
-// the escape mark, the count and the number lines "0", "1" ... by index.
-// An empty value counts as none, as a lookup with an empty default gives.
+// pairs as read (upper-cased keys; see IniKeyMap.h) in place of a lookup per
+// key: the contact fields by their place in kKeys, the escape mark, the
+// count and the number lines "0", "1" ... by index. A key read twice takes
+// its later value, as a lookup gives it. An empty value counts as none, as
+// a lookup with an empty default gives.
 struct SectionValues {
   std::array<std::string_view, kKeyCount> fields{};
   std::string_view escaped;
   std::string_view count;
   std::vector<std::pair<std::size_t, std::string_view>> numbered;
+  // The section's keys, each counted once.
+  std::size_t keys = 0;
 };
 
-// The place in kKeys of an upper-cased key; kKeyCount when it is none of them.
-std::size_t SectionFieldIndex(std::string_view key) {
-  static const std::vector<std::pair<std::string_view, std::size_t>> sorted = [] {
-    std::vector<std::pair<std::string_view, std::size_t>> keys;
-    for (std::size_t i = 0; i < kKeyCount; ++i) keys.emplace_back(kKeys[i].key, i);
+// The places of the escape mark and the count beside those of kKeys.
+constexpr std::size_t kEscapedPlace = kKeyCount;
+constexpr std::size_t kCountPlace = kKeyCount + 1;
+constexpr std::size_t kNoPlace = kKeyCount + 2;
+
+// A key of up to four bytes as one number (every key of a contact section
+// is that short), so that it is found by comparing numbers; 0 for a longer
+// key or one holding a NUL byte (which no key of a file does), 0 being no key.
+std::uint32_t PackedKey(std::string_view key) {
+  if (key.empty() || key.size() > 4) return 0;
+  std::uint32_t packed = 0;
+  for (const char c : key) {
+    if (c == '\0') return 0;
+    packed = packed << 8 | static_cast<unsigned char>(c);
+  }
+  return packed;
+}
+
+// The place of an upper-cased key: in kKeys, kEscapedPlace, kCountPlace,
+// or kNoPlace when it is none of them.
+std::size_t KeyPlace(std::string_view key) {
+  static const std::vector<std::pair<std::uint32_t, std::size_t>> sorted = [] {
+    std::vector<std::pair<std::uint32_t, std::size_t>> keys;
+    for (std::size_t i = 0; i < kKeyCount; ++i) keys.emplace_back(PackedKey(kKeys[i].key), i);
+    keys.emplace_back(PackedKey(kEscapedKey), kEscapedPlace);
+    keys.emplace_back(PackedKey(kCountKey), kCountPlace);
     std::sort(keys.begin(), keys.end());
     return keys;
   }();
-  const auto at = std::lower_bound(sorted.begin(), sorted.end(), key,
-                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
-  return at != sorted.end() && at->first == key ? at->second : kKeyCount;
+  const std::uint32_t packed = PackedKey(key);
+  if (packed == 0) return kNoPlace;
+  const auto at = std::lower_bound(sorted.begin(), sorted.end(), packed,
+                                   [](const auto& entry, std::uint32_t k) { return entry.first < k; });
+  return at != sorted.end() && at->first == packed ? at->second : kNoPlace;
 }
 
 // The index a number line's key names: decimal digits as std::to_string
@@ -156,18 +171,33 @@ std::optional<std::size_t> LineIndex(std::string_view key) {
 
 SectionValues CollectValues(const CIniSection& section) {
   SectionValues v;
-  for (const auto& [key, value] : section.values().entries()) {
-    if (value.empty() || key.empty()) continue;
-    if (key[0] >= '0' && key[0] <= '9') {
-      if (const std::optional<std::size_t> index = LineIndex(key)) v.numbered.emplace_back(*index, value);
-    } else if (key == kEscapedKey) {
-      v.escaped = value;
-    } else if (key == kCountKey) {
-      v.count = value;
-    } else if (const std::size_t field = SectionFieldIndex(key); field < kKeyCount) {
-      v.fields[field] = value;
+  // A key that may stand twice among the pairs: any key of no known
+  // place, a known one met again, a number line not after the one before.
+  bool repeats = false;
+  std::array<bool, kNoPlace> seen{};
+  const auto see = [&](std::size_t place) { repeats = repeats || std::exchange(seen[place], true); };
+  const std::vector<nuvini::IniKeyMap::Entry>& pairs = section.values().pairsAsRead();
+  for (const auto& [key, value] : pairs) {
+    if (key.empty()) {
+      repeats = true;
+    } else if (key[0] >= '0' && key[0] <= '9') {
+      const std::optional<std::size_t> index = LineIndex(key);
+      repeats = repeats || !index || (!v.numbered.empty() && *index <= v.numbered.back().first);
+      if (index) v.numbered.emplace_back(*index, value);
+    } else if (const std::size_t place = KeyPlace(key); place == kNoPlace) {
+      repeats = true;
+    } else {
+      see(place);
+      if (place == kEscapedPlace) {
+        v.escaped = value;
+      } else if (place == kCountPlace) {
+        v.count = value;
+      } else {
+        v.fields[place] = value;
+      }
     }
   }
+  v.keys = repeats ? section.values().size() : pairs.size();
   return v;
 }
 
@@ -184,7 +214,7 @@ void CContact::ReadPhonebookSection(const CIniSection& section, const PhonebookS
     ReadSectionFields(values.fields, escaped, context);
   }
   // A count from the file is never trusted beyond the lines it holds.
-  const int lines = static_cast<int>(section.values().size());
+  const int lines = static_cast<int>(values.keys);
   const auto count = static_cast<std::size_t>(std::clamp(ValueInt(values.count, 0), 0, lines));
   std::vector<std::string_view> numberLines(count);
   for (const auto& [index, line] : values.numbered) {
@@ -228,14 +258,19 @@ void CContact::ReadSectionNumbers(std::span<const std::string_view> lines, bool 
   VCardCapabilities caps;
   if (vCardMemory) context.device->GetVCardCapabilities(caps);
   int vCardNumbers = 0;
+  numbers_.reserve(numbers_.size() + lines.size());
   for (const std::string_view line : lines) {
     if (line.empty()) continue;
-    int storageCode = GetIntField(line, 0);
-    int position = GetIntField(line, 1);
-    const int type = GetIntField(line, 2);
-    const std::string number = escaped ? GetFieldDecoded(line, 3) : GetField(line, 3);
-    const std::string rest = RestAfterField(line, 4);
-    const std::string name = escaped ? DecodeQuotedPrintableLite(rest) : rest;
+    // The name is the rest of the line: files that wrote it raw may hold ';' in it.
+    std::array<std::string_view, 4> fields;
+    const std::string_view rest = SplitFields(line, fields);
+    int storageCode = ParseLenientInt(fields[0]);
+    int position = ParseLenientInt(fields[1]);
+    const int type = ParseLenientInt(fields[2]);
+    std::string numberHolder;
+    std::string nameHolder;
+    const std::string_view number = escaped ? DecodedView(fields[3], numberHolder) : fields[3];
+    const std::string_view name = escaped ? DecodedView(rest, nameHolder) : rest;
     if (name.empty() && number.empty()) continue;
     if (storageCode == storage::kVCard) {
       if (vCardMemory && vCardNumbers < caps.vCardAllowedPerContactNb) {

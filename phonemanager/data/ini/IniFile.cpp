@@ -53,6 +53,7 @@ class CIniFile::Loader final : public nuvini::IniLineVisitor {
     if (current_ == nullptr) return;
     current_->StorePairs(pairs_, text_);
     pairs_.clear();
+    current_ = nullptr;
   }
 
  private:

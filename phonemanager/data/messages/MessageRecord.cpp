@@ -1,8 +1,10 @@
 #include "phonemanager/data/messages/MessageRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "phonemanager/access/text/GsmAlphabet.h"
@@ -218,11 +220,15 @@ void CMessageRecord::SetUnicode(bool flag) {
   partLimit_ = remaining_ = totalCapacity_ = flag ? kLimit16Bit : kLimit7Bit;
 }
 
-void CMessageRecord::SetTextAndEncoding(const std::string* text) {
+void CMessageRecord::TakeText(const std::string* text) {
   if (text == nullptr || *text != text_) textLossy_ = false;
   text_ = text ? *text : std::string();
   lineCount_ = -1;
   SetUnicode(!gsm::FitsGsmAlphabet(plat::AnsiToWide(text_)));
+}
+
+void CMessageRecord::SetTextAndEncoding(const std::string* text) {
+  TakeText(text);
   Recalculate();
 }
 
@@ -250,7 +256,13 @@ void CMessageRecord::SetFields(int memoryIn, int positionIn, int statusIn, std::
   timeStamp = time;
   secondTimeStamp = secondTime;
   SetNumber(numberIn);
-  SetTextAndEncoding(textIn);
+  // The text is measured once the kind is set. A measure on the former kind
+  // would last only in the capacities of a plain message (another kind
+  // leaves them as they are), so it is made only where a plain record
+  // becomes another kind.
+  const bool wasPlain = kind == 0;
+  TakeText(textIn);
+  if (wasPlain && (kindIn != 0 || statusReportIn)) Recalculate();
   kind = kindIn;
   SetStatusReport(statusReportIn);
   messageReference = reference;
@@ -412,7 +424,8 @@ void CMessageRecord::Recalculate() {
     partCount_ = 1;
     return;
   }
-  const Headers h = HeaderLengths();
+  // Only the parts of a subdivided text carry headers.
+  const Headers h = subdivided_ ? HeaderLengths() : Headers{};
   totalCapacity_ = subdivided_ ? partLimit_ * kMaxParts - h.middle * (kMaxParts - 2) - h.last - h.first : partLimit_;
   if (measuredLength_ <= partLimit_ || !subdivided_) {
     remaining_ = totalCapacity_ - measuredLength_;
@@ -637,18 +650,20 @@ std::string CMessageRecord::ReadSideFile(std::string_view stored, const std::fil
 
 void CMessageRecord::ReadExportEntry(std::string_view value, bool intoComputer, const std::filesystem::path& exportPath,
                                      int n) {
-  const int mem = intoComputer ? 0 : GetIntField(value, 0);
-  const int pos = intoComputer ? -1 : GetIntField(value, 1);
-  const std::string side = GetField(value, 6);
+  std::array<std::string_view, 13> field;
+  (void)SplitFields(value, field);
+  const int mem = intoComputer ? 0 : ParseLenientInt(field[0]);
+  const int pos = intoComputer ? -1 : ParseLenientInt(field[1]);
+  const std::string_view side = field[6];
   std::string body = side.empty() ? std::string() : ReadSideFile(side, exportPath, n);
-  if (body.empty()) body = GetFieldDecoded(value, 5);
-  const std::string num = GetFieldDecoded(value, 4);
-  const int delivery = std::clamp(GetIntField(value, 10), 0, 255);
-  SetFields(mem, pos, GetIntField(value, 2), GetFieldTime(value, 3), GetFieldTime(value, 11), &num, &body, false,
-            GetIntField(value, 9), static_cast<std::uint8_t>(delivery), GetIntField(value, 7),
-            GetFieldDecoded(value, 8));
+  if (body.empty()) body = DecodeQuotedPrintableLite(field[5]);
+  const std::string num = DecodeQuotedPrintableLite(field[4]);
+  const int delivery = std::clamp(ParseLenientInt(field[10]), 0, 255);
+  SetFields(mem, pos, ParseLenientInt(field[2]), ParseTime14(field[3]), ParseTime14(field[11]), &num, &body, false,
+            ParseLenientInt(field[9]), static_cast<std::uint8_t>(delivery), ParseLenientInt(field[7]),
+            DecodeQuotedPrintableLite(field[8]));
   // An older file has no field 12: its texts read as whole.
-  textLossy_ = GetIntField(value, 12) == 1;
+  textLossy_ = ParseLenientInt(field[12]) == 1;
 }
 
 void CMessageRecord::ReadExportAction(int n, const std::filesystem::path& exportPath, CIniFile* ini) {

@@ -206,6 +206,8 @@ class CMessageRecord {
   int recipientCount = 0;
 
  private:
+  // SetTextAndEncoding without the measure that follows it.
+  void TakeText(const std::string* text);
   struct Headers {
     int first = 0;
     int middle = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/ini/IniFile.h"
@@ -294,6 +296,32 @@ TEST_F(ContactSectionTest, KeysAreFoundInAnyCaseAndOrder) {
   EXPECT_EQ(c->GetNumber(0).GetName(), "a") << "line 0, not line 01";
   EXPECT_EQ(c->GetNumber(1).GetName(), "b");
   EXPECT_EQ(c->GetNumber(2).GetName(), "c") << "line 3 is past the count";
+}
+
+// A section read once is gone through as its lines stand, a key read twice
+// among them: the contact is the one its keys give when looked up (the
+// later value of a key; the count held to the keys the section has).
+TEST_F(ContactSectionTest, RepeatedKeysReadAsWhenLookedUp) {
+  const std::vector<std::string> sections = {
+      "\r\n[0]\r\nESC=1\r\nNB=9\r\nLN=Early\r\nLN=Du=20Pont\r\n1=0;-1;1;0611;first\r\n1=0;-1;1;0612;second\r\n"
+      "ESC=1\r\nESC=1\r\n6=0;-1;1;0616;past\r\n",
+      "\r\n[0]\r\nNB=3\r\nGN=Jean\r\n0=0;-1;1;0610;a\r\n2=0;-1;1;0612;c\r\n1=0;-1;1;0611;b\r\nNB=2\r\n",
+      "\r\n[0]\r\nESC=0\r\nNB=4\r\nX-OTHER=1\r\nX-OTHER=2\r\nX-OTHER=3\r\n3=0;-1;1;0613;d\r\n",
+  };
+  const FakeContactDevice device(true, 1);
+  for (const std::string& section : sections) {
+    SCOPED_TRACE(section);
+    WriteAndOpen(section);
+    const auto once = Read("0", {&device});
+    (void)ini_->GetString("0", "NB", "");  // a lookup sorts the keys out
+    const auto lookedUp = Read("0", {&device});
+    ExpectSameSectionContact(*once, *lookedUp, "repeated keys");
+  }
+  WriteAndOpen(sections[0]);
+  const auto c = Read("0", {&device});
+  EXPECT_EQ(c->GetLastName(), "Du Pont");
+  ASSERT_EQ(c->GetNumberCount(), 1);
+  EXPECT_EQ(c->GetNumber(0).GetName(), "second");
 }
 
 }  // namespace

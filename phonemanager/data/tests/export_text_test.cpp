@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dravinsel {
@@ -41,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeTest,
                                            DecodeCase{"end=", "end="},
                                            DecodeCase{"end=4", "end=4"},
                                            DecodeCase{"=zz=41", "=zzA"},
+                                           DecodeCase{"==41=", "=A="},
+                                           DecodeCase{"=41", "A"},
+                                           DecodeCase{"no escape", "no escape"},
                                            DecodeCase{"", ""}));
 
 TEST(ExportFields, FieldsAreCountedFromZero) {
@@ -53,6 +58,24 @@ TEST(ExportFields, FieldsAreCountedFromZero) {
   EXPECT_EQ(GetIntField(line, 1), 17);
   EXPECT_EQ(GetIntField(line, 9), 0);
   EXPECT_EQ(GetField("", 0), "");
+}
+
+// Fields taken at once are the fields taken one by one, whatever the line
+// holds; the rest behind them keeps its ";" (a name written raw).
+TEST(ExportFields, FieldsTakenAtOnceAreTheFieldsTakenOneByOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {"0", ""}, {"0;-1;1;0612;Du;Pont", "Du;Pont"}, {"0;-1;1;0612;", ""}, {"0;-1;1;0612", ""},
+      {";;;;", ""}, {";;;;;", ";"}, {"a;b", ""}};
+  for (const auto& [line, rest] : cases) {
+    SCOPED_TRACE(line);
+    std::string_view fields[4];
+    EXPECT_EQ(SplitFields(line, fields), rest);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(fields[i], GetField(line, i)) << i;
+  }
+  std::string holder;
+  EXPECT_EQ(DecodedView("Du=3BPont", holder), "Du;Pont");
+  const std::string_view plain = "plain";
+  EXPECT_EQ(DecodedView(plain, holder).data(), plain.data()) << "no copy without an escape";
 }
 
 struct IntCase {

@@ -231,6 +231,51 @@ TEST(MessageRecordSubdivide, PartCountsAndCapacity) {
   }
 }
 
+// A record read from a file is given its text and its kind at once; it
+// must end as one given its text first and its kind after, whatever kind it
+// had before (a record reused for another entry) and whether its text is
+// subdivided: same coding, capacities and part count.
+TEST(MessageRecordSubdivide, FieldsSetAtOnceMeasureAsTextThenKind) {
+  const std::vector<std::string> texts = {"", "short", std::string(400, 'a'), "\xe9t\xe9 \x80", "\x8a" + std::string(300, 'b'),
+                                          std::string(170, 'c') + "\r\n"};
+  const auto stepByStep = [](CMessageRecord& r, const std::string* text, bool report, int kind) {
+    r.SetTextAndEncoding(text);
+    r.kind = kind;
+    r.SetStatusReport(report);
+    r.ems = r.kind == 1;
+    r.longSms = r.kind == 2;
+    r.Recalculate();
+  };
+  for (const int before : {0, 1, 2, 4}) {
+    for (const bool subdivided : {false, true}) {
+      for (const std::string& text : texts) {
+        for (const int kind : {0, 1, 2, 4}) {
+          for (const bool report : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "before " << before << (subdivided ? " subdivided" : "") << " text "
+                                            << text.size() << " kind " << kind << (report ? " report" : ""));
+            CMessageRecord start = Subdivided(std::string(200, 'z'));
+            if (!subdivided) start.SetSubdivision(false, nullptr, nullptr, nullptr);
+            start.SetFields(0, -1, 2, 0, 0, nullptr, &texts[2], before == 4, -1, 255, before, "");
+            CMessageRecord atOnce = start;
+            atOnce.SetFields(1, 3, 1, 100, 0, nullptr, &text, report, 7, 0, kind, "");
+            CMessageRecord expected = start;
+            stepByStep(expected, &text, report, kind);
+            EXPECT_EQ(atOnce.kind, expected.kind);
+            EXPECT_EQ(atOnce.ems, expected.ems);
+            EXPECT_EQ(atOnce.longSms, expected.longSms);
+            EXPECT_EQ(atOnce.IsUnicode(), expected.IsUnicode());
+            EXPECT_EQ(atOnce.GetPartLimit(), expected.GetPartLimit());
+            EXPECT_EQ(atOnce.GetTotalCapacity(), expected.GetTotalCapacity());
+            EXPECT_EQ(atOnce.GetRemaining(), expected.GetRemaining());
+            EXPECT_EQ(atOnce.GetMeasuredLength(), expected.GetMeasuredLength());
+            EXPECT_EQ(atOnce.GetPartCount(), expected.GetPartCount());
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(MessageRecordText, LinesAndCopies) {
   const CMessageRecord r = WithText("first\r\nsecond\r\n\r\nlast");
   EXPECT_EQ(r.GetExtraLineCount(), 3);

@@ -40,18 +40,32 @@ std::string EncodeQuotedPrintableLite(std::string_view text) {
 std::string DecodeQuotedPrintableLite(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+  // The text between escapes is taken as it stands.
+  std::size_t copied = 0;
+  for (std::size_t i = text.find('='); i != std::string_view::npos; i = text.find('=', i)) {
+    if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out.append(text.substr(copied, i - copied));
       out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-      continue;
+      i += 3;
+      copied = i;
+    } else {
+      ++i;
     }
-    out += text[i];
   }
+  out.append(text.substr(copied));
   return out;
 }
 
-std::string GetField(std::string_view line, std::size_t n) {
+std::string_view DecodedView(std::string_view text, std::string& holder) {
+  if (text.find('=') == std::string_view::npos) return text;
+  holder = DecodeQuotedPrintableLite(text);
+  return holder;
+}
+
+namespace {
+
+// Field n as a view of the line.
+std::string_view FieldView(std::string_view line, std::size_t n) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t semicolon = line.find(';', start);
@@ -59,7 +73,26 @@ std::string GetField(std::string_view line, std::size_t n) {
     start = semicolon + 1;
   }
   const std::size_t end = line.find(';', start);
-  return std::string(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+}  // namespace
+
+std::string GetField(std::string_view line, std::size_t n) { return std::string(FieldView(line, n)); }
+
+std::string_view SplitFields(std::string_view line, std::span<std::string_view> fields) {
+  std::size_t start = 0;
+  for (std::string_view& field : fields) field = {};
+  for (std::string_view& field : fields) {
+    const std::size_t semicolon = line.find(';', start);
+    if (semicolon == std::string_view::npos) {
+      field = line.substr(start);
+      return {};
+    }
+    field = line.substr(start, semicolon - start);
+    start = semicolon + 1;
+  }
+  return line.substr(start);
 }
 
 int ParseLenientInt(std::string_view text) {
@@ -74,12 +107,12 @@ int ParseLenientInt(std::string_view text) {
   return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-int GetIntField(std::string_view line, std::size_t n) { return ParseLenientInt(GetField(line, n)); }
+int GetIntField(std::string_view line, std::size_t n) { return ParseLenientInt(FieldView(line, n)); }
 
 std::string GetFieldDecoded(std::string_view line, std::size_t n) {
-  return DecodeQuotedPrintableLite(GetField(line, n));
+  return DecodeQuotedPrintableLite(FieldView(line, n));
 }
 
-std::time_t GetFieldTime(std::string_view line, std::size_t n) { return ParseTime14(GetField(line, n)); }
+std::time_t GetFieldTime(std::string_view line, std::size_t n) { return ParseTime14(FieldView(line, n)); }
 
 }  // namespace dravinsel

@@ -1,5 +1,7 @@
 #include "phonemanager/data/text/PhoneNumbers.h"
 
+#include <algorithm>
+
 namespace dravinsel {
 namespace {
 
@@ -28,7 +30,10 @@ std::string NationalZero(std::string_view rest) {
 bool IsDialChar(char c) { return (c >= '0' && c <= '9') || c == '#' || c == '*'; }
 
 std::string CleanNumber(std::string_view number, bool leadingPlusOnly) {
+  // Most numbers are dial characters only, which stay as they are.
+  if (std::all_of(number.begin(), number.end(), IsDialChar)) return std::string(number);
   std::string out;
+  out.reserve(number.size());
   bool afterBracket = false;
   bool bracketZeroDone = false;
   for (const char c : number) {

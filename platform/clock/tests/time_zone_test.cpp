@@ -178,6 +178,33 @@ TEST_F(TimeZoneTest, EveryHourOfAYearRoundTrips) {
   }
 }
 
+// Times taken in no order (as a profile's messages come), over years and
+// their changes of rule, convert as each one alone does: the rule the zone
+// gives for that very second.
+TEST_F(TimeZoneTest, TimesInAnyOrderFollowTheRuleOfTheirSecond) {
+  for (const char* zone : {"Europe/Paris", "America/New_York", "Australia/Sydney"}) {
+    SCOPED_TRACE(zone);
+    UseZone(zone);
+    const std::int64_t start = FileTimeToUnix(*ToFileTime(At(1965, 1, 1, 0)));
+    constexpr std::int64_t kSpan = 70LL * 366 * 86400;
+    for (std::int64_t i = 0; i < 20000; ++i) {
+      // Steps of a prime number of seconds, folded into the span.
+      const std::int64_t unix = start + (i * 2'147'483'629LL + (i % 7) * 1800) % kSpan;
+      time_t t = static_cast<time_t>(unix);
+      tm parts{};
+      ASSERT_TRUE(localtime_r(&t, &parts));
+      const FileTime utc = *FileTimeFromUnix(unix);
+      const std::optional<FileTime> local = UtcToLocal(utc);
+      ASSERT_TRUE(local);
+      ASSERT_EQ(FileTimeToUnix(*local) - unix, parts.tm_gmtoff) << unix;
+      ASSERT_EQ(BiasAt(utc), -parts.tm_gmtoff / 60) << unix;
+      const std::optional<FileTime> back = LocalToUtc(*local);
+      ASSERT_TRUE(back);
+      if (*back != utc) ASSERT_EQ(UtcToLocal(*back), local) << unix;  // the first of two equal readings
+    }
+  }
+}
+
 TEST_F(TimeZoneTest, BadRecordsFail) {
   UseZone("Europe/Paris");
   EXPECT_FALSE(UtcToLocal(SystemTime{2023, 2, 0, 29, 0, 0, 0, 0}));

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace nuvini {
@@ -85,6 +89,27 @@ TEST(IniSyntax, NulBytesMarkTheFileDamagedAndReadingGoesOn) {
   ASSERT_EQ(r.sections[0].pairs.size(), 2u);
   EXPECT_EQ(r.sections[0].pairs[1].value, "v2");
   EXPECT_EQ(r.sections[1].pairs[0].value, "v3");
+}
+
+// A value ends at its line's end or its first tab wherever that stands in
+// a long line, also among bytes of the upper half that differ from CR, LF,
+// tab and NUL in their top bit alone.
+TEST(IniSyntax, LongLinesEndAtTheirFirstLineEndOrTab) {
+  using namespace std::string_literals;
+  for (const char filler : {'a', '\x8D', '\x8A', '\x89', '\x80', '\xE9'}) {
+    for (const char stop : {'\r', '\n', '\0', '\t'}) {
+      for (std::size_t length = 0; length < 20; ++length) {
+        const std::string value = "v" + std::string(length, filler);
+        const std::string text = "[S]\r\nKEY="s + value + stop + "rest\r\n" + value + "\r\n";
+        SCOPED_TRACE(testing::Message() << "filler " << int(filler) << " stop " << int(stop) << " length " << length);
+        const IniParseResult r = ParseIniText(text);
+        ASSERT_EQ(r.sections.size(), 1u);
+        ASSERT_EQ(r.sections[0].pairs.size(), 1u);
+        EXPECT_EQ(r.sections[0].pairs[0].value, value);
+        EXPECT_EQ(r.nulBytes, stop == '\0' ? 1u : 0u);
+      }
+    }
+  }
 }
 
 TEST(IniKeyMap, KeysIgnoreCaseAndKeepTheirFirstPlace) {
@@ -194,6 +219,81 @@ TEST(IniKeyMap, PairsViewingTheFileTextStayRightThroughChanges) {
   first.reset();
   EXPECT_EQ(*two.Find("A"), "1");
   EXPECT_EQ(*two.Find("B"), "2");
+}
+
+// The pairs of one section of a file, as views of its text.
+class SectionPairs final : public IniLineVisitor {
+ public:
+  void OnSection(std::string_view) override {}
+  void OnPair(std::string_view key, std::string_view value) override { pairs.emplace_back(key, value); }
+  std::vector<IniKeyMap::Entry> pairs;
+};
+
+// A section's pairs taken as they stand (upper-case keys, some read twice)
+// answer whatever is asked first as the same pairs set one by one do: each
+// key once, at its first place, with its later value.
+TEST(IniKeyMap, PairsTakenAsReadAnswerAsPairsSetInOrder) {
+  auto text = std::make_shared<const std::string>("[0]\nNB=1\nLN=Early\n0=a\nNB=2\n1=b\nLN=Late\n0=c\nCM=x\n");
+  SectionPairs visited;
+  (void)VisitIniText(*text, visited);
+  IniKeyMap expected;
+  for (const auto& [key, value] : visited.pairs) expected.Set(key, value);
+  const std::vector<IniKeyMap::Entry> settled = {{"NB", "2"}, {"LN", "Late"}, {"0", "c"}, {"1", "b"}, {"CM", "x"}};
+  ASSERT_EQ(expected.entries(), settled);
+  const std::vector<std::function<void(IniKeyMap&)>> firstAsked = {
+      [](IniKeyMap& m) { EXPECT_EQ(*m.Find("ln"), "Late"); },
+      [](IniKeyMap& m) { EXPECT_EQ(*m.Find("X0", IniLookup::Contained), "c"); },
+      [](IniKeyMap& m) { EXPECT_EQ(m.size(), 5u); },
+      [](IniKeyMap& m) { EXPECT_TRUE(m.Set("NB", "3")); },
+      [](IniKeyMap& m) { EXPECT_TRUE(m.Set("NEW", "n")); },
+      [](IniKeyMap& m) { EXPECT_TRUE(m.Remove("0")); },
+      [](IniKeyMap& m) { m = IniKeyMap(m); },
+      [](IniKeyMap& m) { IniKeyMap moved = std::move(m); m = moved; },
+  };
+  for (std::size_t i = 0; i < firstAsked.size(); ++i) {
+    SCOPED_TRACE(i);
+    IniKeyMap map;
+    map.SetViewing(visited.pairs, text);
+    EXPECT_EQ(map.pairsAsRead(), visited.pairs) << "taken as they stand";
+    IniKeyMap reference = expected;
+    firstAsked[i](map);
+    firstAsked[i](reference);
+    EXPECT_EQ(map.entries(), reference.entries());
+    for (const auto& [key, value] : reference.entries()) EXPECT_EQ(*map.Find(key), value) << key;
+    EXPECT_EQ(map.pairsAsRead(), reference.entries());
+  }
+}
+
+TEST(IniKeyMap, ReadersSharingASectionReadOnceAllFindItsKeys) {
+  // Each key twice, so the first lookup has places to settle.
+  std::string file = "[0]\n";
+  constexpr int kKeys = 4000;
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < kKeys; ++k) file += "K" + std::to_string(k) + "=" + std::to_string(k + round) + "\n";
+  }
+  auto text = std::make_shared<const std::string>(std::move(file));
+  SectionPairs visited;
+  (void)VisitIniText(*text, visited);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    IniKeyMap map;
+    map.SetViewing(visited.pairs, text);
+    std::atomic<bool> go{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+      readers.emplace_back([&, r] {
+        while (!go.load()) std::this_thread::yield();
+        for (int k = r; k < kKeys; k += 7) {
+          const std::string_view* value = map.Find("k" + std::to_string(k));
+          if (value == nullptr || *value != std::to_string(k + 1)) wrong.fetch_add(1);
+        }
+      });
+    }
+    go.store(true);
+    for (auto& reader : readers) reader.join();
+    ASSERT_EQ(wrong.load(), 0) << "attempt " << attempt;
+    EXPECT_EQ(map.size(), static_cast<std::size_t>(kKeys));
+  }
 }
 
 }  // namespace
