@@ -427,12 +427,31 @@ void Window::UpdateMenuItems(Menu& menu, bool autoDisable) {
   }
 }
 
-QWidget* Window::FindControl(int id) const {
-  if (!widget_) return nullptr;
-  for (QWidget* child : widget_->findChildren<QWidget*>()) {
-    if (ControlIdOf(child) == id && child->property(kControlIdProperty).isValid()) return child;
+namespace {
+
+// The first widget below `parent`, in the order findChildren lists them
+// (each child before its own children), whose control id is `id`. The walk
+// stops at the match and asks each widget's property once: a panel asks its
+// controls by id at every change it shows.
+QWidget* FindControlBelow(const QObject& parent, int id) {
+  for (QObject* child : parent.children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child)) {
+      const QVariant value = widget->property(kControlIdProperty);
+      if (value.isValid()) {
+        bool ok = false;
+        const int own = value.toInt(&ok);
+        if ((ok ? own : 0) == id) return widget;
+      }
+    }
+    if (QWidget* found = FindControlBelow(*child, id)) return found;
   }
   return nullptr;
+}
+
+}  // namespace
+
+QWidget* Window::FindControl(int id) const {
+  return widget_ ? FindControlBelow(*widget_, id) : nullptr;
 }
 
 QWidget& Window::Control(int id) const {
