@@ -152,9 +152,12 @@ void CMainStatusBar::SetMissedCallCount(int count, int total) {
 
 void CMainStatusBar::SetVCardCount(int used, int total) {
   if (used == -1 && total == -1) {
+    // Cleared already (a phone without a contact memory clears it at each
+    // change of the address book's counters): nothing new to paint.
+    const bool cleared = values_.vcardUsed == -1 && values_.vcardTotal == -1;
     values_.vcardUsed = -1;
     values_.vcardTotal = -1;
-    UpdateWindow();
+    if (!cleared) UpdateWindow();
     return;
   }
   if (used < 0) return;
