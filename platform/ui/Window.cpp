@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -427,12 +428,40 @@ void Window::UpdateMenuItems(Menu& menu, bool autoDisable) {
   }
 }
 
-QWidget* Window::FindControl(int id) const {
-  if (!widget_) return nullptr;
-  for (QWidget* child : widget_->findChildren<QWidget*>()) {
-    if (ControlIdOf(child) == id && child->property(kControlIdProperty).isValid()) return child;
+namespace {
+
+// Whether the object was given a control id. Asked of its own properties
+// first: a property asked by name is looked for among the class's declared
+// ones before, and most widgets below a window (viewports, scroll bars, the
+// parts of combo boxes) have none of their own.
+bool HasControlId(const QObject& object) {
+  const QList<QByteArray> names = object.dynamicPropertyNames();
+  return std::any_of(names.begin(), names.end(), [](const QByteArray& name) { return name == kControlIdProperty; });
+}
+
+// The first widget below `parent`, in the order findChildren lists them
+// (each child before its own children), whose control id is `id`. The walk
+// stops at the match and asks each widget's property once: a panel asks its
+// controls by id at every change it shows.
+QWidget* FindControlBelow(const QObject& parent, int id) {
+  for (QObject* child : parent.children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && HasControlId(*widget)) {
+      const QVariant value = widget->property(kControlIdProperty);
+      if (value.isValid()) {
+        bool ok = false;
+        const int own = value.toInt(&ok);
+        if ((ok ? own : 0) == id) return widget;
+      }
+    }
+    if (QWidget* found = FindControlBelow(*child, id)) return found;
   }
   return nullptr;
+}
+
+}  // namespace
+
+QWidget* Window::FindControl(int id) const {
+  return widget_ ? FindControlBelow(*widget_, id) : nullptr;
 }
 
 QWidget& Window::Control(int id) const {

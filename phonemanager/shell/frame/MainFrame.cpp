@@ -618,18 +618,7 @@ void CMainFrame::UpdateCounters(int tab) {
     return value >= 0 ? value : counted;
   };
   if (tab == tabkind::kAddressBook) {
-    int sim = 0;
-    int phone = 0;
-    for (const auto& contact : document->contacts()) {
-      for (int i = 0; i < contact->GetNumberCount(); ++i) {
-        const int code = contact->GetNumber(i).GetStorage();
-        sim += code == storage::kSim ? 1 : 0;
-        phone += code == storage::kPhone ? 1 : 0;
-      }
-    }
-    statusBar_.SetSIMCount(used(kSimUsed, sim), manager->GetMemoryInfo(kSimSize));
-    statusBar_.SetPhoneCount(used(kPhoneUsed, phone), manager->GetMemoryInfo(kPhoneSize));
-    statusBar_.SetVCardCount(manager->GetMemoryInfo(kVCardUsed), manager->GetMemoryInfo(kVCardSize));
+    ShowAddressBookCounters({}, {}, {});
   } else if (tab == tabkind::kReceived || tab == tabkind::kSent) {
     const auto [sim, phone] = MessagesInMemories(*document);
     statusBar_.SetSIMCount(used(kSimMsgUsed, sim), manager->GetMemoryInfo(kSimMsgSize));
@@ -639,11 +628,42 @@ void CMainFrame::UpdateCounters(int tab) {
 
 // A memory the document's maps do not know keeps the counters of the last
 // connection.
-void CMainFrame::ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) {
-  UpdateCounters(tabkind::kAddressBook);
-  if (sim.capacity >= 0) statusBar_.SetSIMCount(sim.used, sim.capacity);
-  if (phone.capacity >= 0) statusBar_.SetPhoneCount(phone.used, phone.capacity);
+// The address book's counters on the status bar: a memory `known` (its
+// capacity set) shows that, another the last connection's sizes with the
+// numbers the document keeps there. Each counter is set once, and the
+// contacts are counted only for a memory that needs them.
+void CMainFrame::ShowAddressBookCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) {
+  const bool simKnown = sim.capacity >= 0;
+  const bool phoneKnown = phone.capacity >= 0;
+  CSyncManager* manager = app_.GetSyncManager();
+  CGSMSyncDoc* document = Document();
+  if (manager != nullptr && document != nullptr) {
+    const auto used = [&](int index, int counted) {
+      const int value = manager->GetMemoryInfo(index);
+      return value >= 0 ? value : counted;
+    };
+    int simNumbers = 0;
+    int phoneNumbers = 0;
+    if (!simKnown || !phoneKnown) {
+      for (const auto& contact : document->contacts()) {
+        for (int i = 0; i < contact->GetNumberCount(); ++i) {
+          const int code = contact->GetNumber(i).GetStorage();
+          simNumbers += code == storage::kSim ? 1 : 0;
+          phoneNumbers += code == storage::kPhone ? 1 : 0;
+        }
+      }
+    }
+    if (!simKnown) statusBar_.SetSIMCount(used(kSimUsed, simNumbers), manager->GetMemoryInfo(kSimSize));
+    if (!phoneKnown) statusBar_.SetPhoneCount(used(kPhoneUsed, phoneNumbers), manager->GetMemoryInfo(kPhoneSize));
+    if (vCard.capacity < 0) statusBar_.SetVCardCount(manager->GetMemoryInfo(kVCardUsed), manager->GetMemoryInfo(kVCardSize));
+  }
+  if (simKnown) statusBar_.SetSIMCount(sim.used, sim.capacity);
+  if (phoneKnown) statusBar_.SetPhoneCount(phone.used, phone.capacity);
   if (vCard.capacity >= 0) statusBar_.SetVCardCount(vCard.used, vCard.capacity);
+}
+
+void CMainFrame::ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) {
+  ShowAddressBookCounters(sim, phone, vCard);
   // The phone panel counts the same, so that it follows the user's moves
   // between the memories and not only the last connection.
   if (!phonePanel_) return;

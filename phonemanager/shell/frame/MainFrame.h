@@ -407,6 +407,7 @@ class CMainFrame : public plat::ui::Window,
   bool RouteToShownList(unsigned id, unsigned code);
   void SetTab(int tab);
   void UpdateCounters(int tab);
+  void ShowAddressBookCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard);
   void ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own);
   // The reaction the settings choose to new messages (OnNewMsg): the event
   // sound, the question or the note, the tray icon or the received tab.

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/QtConvert.h"
 
@@ -36,6 +37,8 @@ class CMainStatusBar::Pane : public QWidget {
     setMinimumHeight(kMinHeight - 2);
   }
   [[nodiscard]] unsigned id() const { return id_; }
+  // What the pane's last paint drew: drawing it once more shows nothing new.
+  [[nodiscard]] bool Shows(const PaneContent& content) const { return shown_.has_value() && *shown_ == content; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -43,6 +46,7 @@ class CMainStatusBar::Pane : public QWidget {
     const QPalette& pal = palette();
     painter.fillRect(rect(), pal.color(QPalette::Window));
     const PaneContent content = bar_.Content(id_);
+    shown_ = content;
     QRect textRect = rect();
     if (content.icon >= 0) {
       const QPixmap icon = bar_.images().Image(content.icon);
@@ -59,6 +63,7 @@ class CMainStatusBar::Pane : public QWidget {
  private:
   CMainStatusBar& bar_;
   unsigned id_;
+  std::optional<PaneContent> shown_;
 };
 
 CMainStatusBar::CMainStatusBar() = default;
@@ -92,9 +97,11 @@ PaneContent CMainStatusBar::Content(unsigned pane) const {
   return StatusPaneContent(pane, tab, values_, caps);
 }
 
+// A counter set again to what it shows (each list refresh and tab change
+// sets them all, several times in a profile's opening) is not painted again.
 void CMainStatusBar::RepaintPane(unsigned pane) {
   for (Pane* p : panes_) {
-    if (p->id() == pane) p->repaint();
+    if (p->id() == pane && !p->Shows(Content(pane))) p->repaint();
   }
 }
 
@@ -145,9 +152,12 @@ void CMainStatusBar::SetMissedCallCount(int count, int total) {
 
 void CMainStatusBar::SetVCardCount(int used, int total) {
   if (used == -1 && total == -1) {
+    // Cleared already (a phone without a contact memory clears it at each
+    // change of the address book's counters): nothing new to paint.
+    const bool cleared = values_.vcardUsed == -1 && values_.vcardTotal == -1;
     values_.vcardUsed = -1;
     values_.vcardTotal = -1;
-    UpdateWindow();
+    if (!cleared) UpdateWindow();
     return;
   }
   if (used < 0) return;

@@ -239,7 +239,8 @@ void CAddressList::ApplySort() {
         },
         0);
   }
-  for (int row = 0; row < GetItemCount(); ++row) {
+  const int rows = GetItemCount();
+  for (int row = 0; row < rows; ++row) {
     if (const CContactNumber* e = GetEntry(row)) (void)SetItemText(row, 0, TypeAheadKey(*e, keys));
   }
 }

@@ -1,5 +1,6 @@
 #include "phonemanager/ui/lists/AddressListSort.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "phonemanager/data/contacts/Contact.h"
@@ -179,6 +180,14 @@ std::string TypeAheadKey(const CContactNumber& entry, const AddressSortKeys& key
     key = entry.GetCompany();
   }
   if (key.empty()) key = entry.GetName();
+  // ASCII reads the same in every code page: its first characters are its
+  // first bytes (the usual case, kept from a conversion per row).
+  const std::size_t head = std::min(key.size(), kTypeAheadLength);
+  if (std::all_of(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(head),
+                  [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+    key.resize(head);
+    return key;
+  }
   return FirstCharacters(plat::AnsiToUtf8(key), kTypeAheadLength);
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "phonemanager/ui/lists/AddressListSort.h"
+#include "platform/text/Conversion.h"
 #include "phonemanager/ui/tests/AddressBookSample.h"
 
 namespace dravinsel::uitest {
@@ -119,6 +120,16 @@ TEST(AddressSortKeyTest, TheTypeAheadKeyIsTheSortedTextCutToFiveCharacters) {
   EXPECT_EQ(TypeAheadKey(*book.d1, keys), "Dupon") << "the entry's own name without user management";
   keys.column = sortcol::kName;
   EXPECT_EQ(TypeAheadKey(*book.u2, keys), "Alpha");
+
+  // Names kept in the code page: a character beyond ASCII in the first
+  // five comes out whole, one after them is cut away.
+  CContact other;
+  const std::string accented = plat::Utf8ToAnsi("\xC3\x89milie");
+  const std::string accentedLate = plat::Utf8ToAnsi("Andersd\xC3\xB3ttir");
+  EXPECT_EQ(TypeAheadKey(other.AddNumber(accented, "+1", storage::kComputer, -1, numtype::kMain), keys),
+            "\xC3\x89mili");
+  EXPECT_EQ(TypeAheadKey(other.AddNumber(accentedLate, "+2", storage::kComputer, -1, numtype::kMain), keys), "Ander");
+  EXPECT_EQ(TypeAheadKey(other.AddNumber("Bo", "+3", storage::kComputer, -1, numtype::kMain), keys), "Bo");
 }
 
 }  // namespace
