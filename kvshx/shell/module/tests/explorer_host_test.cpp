@@ -9,6 +9,8 @@
 // build's screenshot folder.
 #include "kvshx/shell/module/tests/ExplorerHostFixture.h"
 
+#include <regex>
+
 namespace {
 
 
@@ -866,9 +868,20 @@ TEST_F(ExplorerDisplayTest, ACopyInTheHostIsReadByAnotherXClient) {
   ASSERT_EQ(first.size(), 1u);
   const std::filesystem::path exported = first.front();
   EXPECT_EQ(exported.filename(), "Plage.gif");
+  // Plage's own work file, as the device's object list names it: the two
+  // pictures are drawn apart and their files are named at random.
+  std::string workName;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
+    if (entry.path().extension() != ".dev") continue;
+    std::smatch found;
+    const std::string list = nuvtest::ReadWholeFile(entry.path());
+    static const std::regex kPlage(R"re(screen-name="Plage"[^>]*work-filename="([^"]+)")re");
+    if (std::regex_search(list, found, kPlage)) workName = found[1];
+  }
+  ASSERT_FALSE(workName.empty());
   std::string work;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
-    if (entry.path().filename().string().front() == 'W' && entry.path().extension() == ".gif") work = entry.path().string();
+    if (entry.path().filename() == workName) work = entry.path().string();
   ASSERT_FALSE(work.empty());
   EXPECT_EQ(nuvtest::ReadWholeFile(exported), nuvtest::ReadWholeFile(work));
 
