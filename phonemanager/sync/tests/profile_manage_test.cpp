@@ -29,6 +29,7 @@
 #include "platform/ui/Window.h"
 #include "testing/DataRootFixture.h"
 #include "testing/uidriver/UiDriver.h"
+#include "testing/uidriver/AccessKey.h"
 
 namespace dravinsel::synctest {
 namespace {
@@ -347,19 +348,6 @@ TEST_F(ProfileManageTest, OnlyProfilesOfTheCommandLinesTypeAreListedAndTheOthers
   EXPECT_FALSE(KeyExists(ProfileKey(3)));
 }
 
-// The access key of a control's text ("Profile &name :" gives 'n'), or 0.
-char ManageAccessKey(const QString& text) {
-  for (int i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char>(text[i + 1].toLower().toLatin1());
-  }
-  return 0;
-}
-
 TEST_F(ProfileManageTest, EachFieldHasItsOwnAccessKeyThatReachesIt) {
   CreateProfiles(2);
   manager.SetDefaultProfile(0);
@@ -367,7 +355,7 @@ TEST_F(ProfileManageTest, EachFieldHasItsOwnAccessKeyThatReachesIt) {
     QWidget& dialog = *ui.Active().widget();
     std::map<char, QString> keys;
     const auto take = [&](const QString& text) {
-      const char key = ManageAccessKey(text);
+      const char key = nuvtest::AccessKeyOf(text);
       if (key == 0) return;
       EXPECT_EQ(keys.count(key), 0u) << "'" << key << "' of \"" << text.toStdString() << "\" is also \""
                                      << keys[key].toStdString() << "\"";

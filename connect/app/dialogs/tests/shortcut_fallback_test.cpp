@@ -32,6 +32,7 @@
 #include "platform/ui/ResourceImages.h"
 #include "testing/DataRootFixture.h"
 #include "testing/uidriver/UiDriver.h"
+#include "testing/uidriver/AccessKey.h"
 
 namespace nuvgprs {
 namespace {
@@ -295,19 +296,6 @@ TEST_F(ShortCutFallbackTest, TheFallbackDialogShowsItsTwoPictures) {
   }
 }
 
-// The access key of a control's text ("Shortcut &name:" gives 'n'), or 0.
-char ShortCutAccessKey(const QString& text) {
-  for (int i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char>(text[i + 1].toLower().toLatin1());
-  }
-  return 0;
-}
-
 // Each label's and button's access key is its own, and Alt with it reaches
 // its field as in any dialog: the field behind a label, the radio button
 // itself.
@@ -318,7 +306,7 @@ TEST_F(ShortCutFallbackTest, EachShortcutFieldHasItsOwnAccessKeyThatReachesIt) {
                   QWidget& window = *dialog.widget();
                   std::map<char, QString> keys;
                   const auto take = [&](const QString& text) {
-                    const char key = ShortCutAccessKey(text);
+                    const char key = nuvtest::AccessKeyOf(text);
                     if (key == 0) return;
                     EXPECT_EQ(keys.count(key), 0u) << "'" << key << "' of \"" << text.toStdString() << "\" is also \""
                                                    << keys[key].toStdString() << "\"";
